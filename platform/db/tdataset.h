@@ -88,6 +88,8 @@ public:
 
     // Whether the open dataset lets its records be changed.
     virtual bool CanModify() const { return false; }
+    // The number of stored records (rows of a query's result). Throws on a closed dataset.
+    virtual int RecordCount() = 0;
 
     // The value of a field in the current or pending record.
     QVariant fieldValue(const TField *field) const;

@@ -27,7 +27,7 @@ public:
 
     // The number of rows of the result, counted by SQLite without reading them out (known for
     // free once a walk has passed the last row). Throws on a closed query.
-    int RecordCount();
+    int RecordCount() override;
 
 protected:
     void doOpen() override;

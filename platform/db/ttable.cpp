@@ -189,3 +189,12 @@ void TTable::storeDelete(qint64 key)
     remove.bindInt(1, key);
     write(remove, {}, {});
 }
+
+int TTable::RecordCount()
+{
+    checkActive();
+    SqliteStatement count(session().handle(),
+                          QStringLiteral("SELECT count(*) FROM ") + qualified());
+    count.step();
+    return count.columnInt(0);
+}

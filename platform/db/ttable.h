@@ -20,6 +20,7 @@ public:
     void setTableName(const QString &name) { m_tableName = name; }
 
     bool CanModify() const override { return Active() && !m_file.readOnly; }
+    int RecordCount() override;
     // The attached file while open.
     const FolderSession::Table &file() const { return m_file; }
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/report/displaylist.h"
+#include "platform/report/tquickrep.h"
+
+#include <QHash>
+#include <functional>
+
+class QFontMetricsF;
+
+// One run of a report's layout: walks the dataset from its first row and places the bands on
+// pages, handing each finished page to the sink. Steps are small, so that the caller can show
+// the pages while the run goes on; the run holds its place between steps. Measures are tenths
+// of a millimetre, the current position rounded to a whole tenth after each band.
+class ReportLayout
+{
+public:
+    using Sink = std::function<void(page::Page &&)>;
+
+    // The report's dataset must be open. Registers the run with the report until it ends.
+    ReportLayout(TQuickRep &report, Sink sink);
+    ~ReportLayout();
+    ReportLayout(const ReportLayout &) = delete;
+    ReportLayout &operator=(const ReportLayout &) = delete;
+
+    // Lays out up to `rows` more detail rows (and what precedes and follows them); returns
+    // whether the run has finished. Errors of the dataset propagate; the run then stays where
+    // it stood.
+    bool step(int rows);
+    bool finished() const { return m_phase == Phase::Done; }
+    // Rows printed * 100 / record count, rounded down; 100 once finished.
+    int percent() const;
+    qint64 recordCount() const { return m_count; }
+    // The fonts the pages' texts refer to, by number.
+    const QList<page::FontSpec> &fonts() const { return m_fonts; }
+
+    // The width in tenths of a millimetre of the widest line of `text` in font number `font`.
+    double textWidth(int font, const QString &text);
+
+private:
+    enum class Phase { Start, Rows, Summary, Done };
+
+    void printBand(TQRBand *band);
+    void drawBand(TQRBand *band);
+    void newPage();
+    void finishPage();
+    int fontIndex(const TQRPrintable *control) const;
+    void addLines(const TQRFrame &frame, double x, double y, double w, double h);
+
+    TQuickRep &m_report;
+    Sink m_sink;
+    Phase m_phase = Phase::Start;
+    TQRPrintContext m_context;
+    qint64 m_count = 0;
+    qint64 m_printed = 0;
+    bool m_pageOpen = false;
+    bool m_startedAPage = false;
+    int m_position = 0; // tenths of a millimetre from the paper's top
+    page::Page m_page;
+    QList<page::FontSpec> m_fonts;
+    QHash<const TQRPrintable *, int> m_controlFonts;
+    std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;
+    std::vector<QHash<QString, double>> m_widths;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/report/displaylist.h"
+#include "platform/report/tqrband.h"
+
+#include <QObject>
+#include <QPageLayout>
+#include <QPointer>
+#include <memory>
+
+class QPrinter;
+#include "platform/db/tdataset.h"
+
+// The paper and its margins, in tenths of a millimetre, as the report stores them.
+struct TQRPage
+{
+    double PaperWidth = 2100, Length = 2970;
+    double TopMargin = 100, BottomMargin = 100, LeftMargin = 100, RightMargin = 100;
+    int Columns = 1;
+    double ColumnSpace = 0;
+    QPageLayout::Orientation Orientation = QPageLayout::Portrait;
+
+    // The measures of the paper as laid out: width and length swap for landscape.
+    double width() const { return Orientation == QPageLayout::Portrait ? PaperWidth : Length; }
+    double length() const { return Orientation == QPageLayout::Portrait ? Length : PaperWidth; }
+};
+
+// What the report keeps for its printer between runs. FirstPage and LastPage 0 mean all pages.
+struct TQRPrinterSettings
+{
+    QString PrinterName; // empty: the system's default printer
+    int Copies = 1;
+    bool Duplex = false;
+    int FirstPage = 0, LastPage = 0;
+};
+
+enum class TQROption { FirstPageHeader = 0x1, LastPageFooter = 0x2 };
+Q_DECLARE_FLAGS(TQROptions, TQROption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TQROptions)
+
+// A banded report over a dataset: its bands are its children. Preview lays it out into pages
+// while the preview window already shows them; the window prints, saves and loads from there.
+class TQuickRep : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TQuickRep(QObject *owner = nullptr);
+    ~TQuickRep() override;
+
+    TQRPage Page;
+    page::FontSpec Font{QStringLiteral("Arial"), 100};
+    TQROptions Options;
+    bool PrintIfEmpty = true;
+    QString ReportTitle;
+    bool ShowProgress = true;
+    TQRPrinterSettings PrinterSettings;
+
+    TDataSet *DataSet() const { return m_dataSet; }
+    void setDataSet(TDataSet *dataSet) { m_dataSet = dataSet; }
+
+    QList<TQRBand *> bands() const { return findChildren<TQRBand *>(Qt::FindDirectChildrenOnly); }
+    // The band of that type, or nullptr.
+    TQRBand *band(TQRBandType type) const;
+
+    // Lays the report out for the screen and shows the preview window modally; returns when it
+    // closes. Does nothing while an earlier layout run is still finishing.
+    void Preview();
+    bool layoutInProgress() const { return m_layoutRuns > 0; }
+
+    // The printer the report prints on, set up with the stored printer settings.
+    QPrinter &printer();
+
+private:
+    friend class ReportLayout;
+    QPointer<TDataSet> m_dataSet;
+    std::unique_ptr<QPrinter> m_printer;
+    int m_layoutRuns = 0;
+};
