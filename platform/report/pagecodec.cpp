@@ -79,10 +79,7 @@ public:
     bool atEnd() const { return m_pos == m_bytes.size(); }
     qsizetype left() const { return m_bytes.size() - m_pos; }
 
-    [[noreturn]] static void damaged(const QString &why)
-    {
-        throw Error(QStringLiteral("a page is damaged: %1").arg(why));
-    }
+    [[noreturn]] static void damaged(const QString &why) { throw Error(why); }
 
 private:
     const QByteArray &m_bytes;

@@ -15,7 +15,7 @@ constexpr int kMaxPlainBytes = 64 * 1024 * 1024;
 QByteArray encode(const page::Page &page);
 
 // Decodes a stored page. `fontCount` is the size of the font table the page refers to.
-// Throws an Error describing the damage when the bytes are not a page: wrong sizes, an
+// Throws an Error saying what is wrong when the bytes are not a page: wrong sizes, an
 // unknown item kind, a font beyond the table, bytes left over or missing, or a failed check
 // of the compressed data. Never reads outside `bytes` and never allocates more than the
 // bounds above.

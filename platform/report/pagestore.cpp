@@ -32,6 +32,7 @@ public:
     explicit FileWriter(QIODevice &device) : m_device(device) {}
     void bytes(const char *data, qint64 n)
     {
+        m_total += n;
         m_buffer.append(data, n);
         flushIfFull();
     }
@@ -42,6 +43,7 @@ public:
         bytes(reinterpret_cast<const char *>(&le), sizeof le);
     }
     bool finish() { return flush(); }
+    qint64 total() const { return m_total; }
 
 private:
     void flushIfFull()
@@ -58,6 +60,7 @@ private:
     QIODevice &m_device;
     QByteArray m_buffer;
     bool m_ok = true;
+    qint64 m_total = 0;
 };
 
 // Reads a saved report front to back; every read is checked against what is left of the file.
@@ -137,7 +140,9 @@ void PageStore::append(const page::Page &p)
 
 void PageStore::appendEncoded(const QByteArray &bytes)
 {
-    if (!m_scratch->seek(m_offsets.back()) || m_scratch->write(bytes) != bytes.size()) {
+    // Flushed at once, so that a full disk is reported here and not when the page is read.
+    if (!m_scratch->seek(m_offsets.back()) || m_scratch->write(bytes) != bytes.size() ||
+        !m_scratch->flush() || m_scratch->size() != m_offsets.back() + bytes.size()) {
         throw Error(
             QStringLiteral("Cannot keep the report's pages in '%1': %2")
                 .arg(QDir::toNativeSeparators(m_scratch->fileName()), m_scratch->errorString()));
@@ -150,7 +155,7 @@ QByteArray PageStore::encodedAt(int index) const
     const qint64 from = m_offsets.at(size_t(index));
     const qint64 length = m_offsets.at(size_t(index) + 1) - from;
     QByteArray bytes;
-    if (m_scratch->flush() && m_scratch->seek(from))
+    if (m_scratch->seek(from))
         bytes = m_scratch->read(length);
     if (bytes.size() != length) {
         throw Error(
@@ -169,7 +174,14 @@ page::Page PageStore::at(int index) const
             return m_recent.first().second;
         }
     }
-    page::Page p = pagecodec::decode(encodedAt(index), int(m_fonts.size()));
+    page::Page p;
+    try {
+        p = pagecodec::decode(encodedAt(index), int(m_fonts.size()));
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("Page %1 of the report cannot be read back from '%2': %3")
+                        .arg(index + 1)
+                        .arg(QDir::toNativeSeparators(m_scratch->fileName()), e.message()));
+    }
     m_recent.prepend({index, p});
     if (m_recent.size() > kRecentPages)
         m_recent.removeLast();
@@ -205,7 +217,18 @@ void PageStore::save(const QString &fileName) const
         out.bytes(bytes);
     }
     out.bytes(kEndMagic, sizeof kEndMagic);
-    if (!out.finish() || !file.commit()) {
+    // A short write to a full disk can pass unnoticed by the buffered file, so the size of what
+    // landed is checked before the file takes its name.
+    const bool written = out.finish() && file.flush();
+    if (written && file.size() != out.total()) {
+        file.cancelWriting();
+        throw Error(QStringLiteral("Cannot save the report to '%1': only %2 of %3 bytes could be "
+                                   "written; the disk may be full")
+                        .arg(shown)
+                        .arg(file.size())
+                        .arg(out.total()));
+    }
+    if (!written || !file.commit()) {
         throw Error(
             QStringLiteral("Cannot save the report to '%1': %2").arg(shown, file.errorString()));
     }
@@ -241,7 +264,7 @@ std::unique_ptr<PageStore> PageStore::load(const QString &fileName)
         try {
             pagecodec::decode(bytes, int(store->m_fonts.size()));
         } catch (const Error &e) {
-            in.damaged(QStringLiteral("page %1: %2").arg(i + 1).arg(e.message()));
+            in.damaged(QStringLiteral("page %1 is damaged: %2").arg(i + 1).arg(e.message()));
         }
         store->appendEncoded(bytes);
     }

@@ -1,0 +1,408 @@
+// The staff attendance report laid out into pages: which rows land on which page, where the
+// heading, the caption row and the total go, the controls' places and auto-sized widths; and
+// the saved-report file: what is saved loads back the same, and damaged or hostile files are
+// refused with a clear message.
+#include "data/unit6.h"
+#include "platform/db/tquery.h"
+#include "platform/error.h"
+#include "platform/report/pagecodec.h"
+#include "platform/report/pagestore.h"
+#include "platform/report/reportlayout.h"
+#include "report/unit4.h"
+#include "tests/testsupport.h"
+
+#include <QtEndian>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Designed pixels at 96 dpi, in the display list's hundredths of a millimetre.
+qint32 px(double pixels)
+{
+    return page::fromTenths(pixels * 254.0 / 96.0);
+}
+
+const qint32 kMargin = 1000; // 10 mm
+
+// `rows` members of staff numbered 1..rows, each with one record in every record table, so
+// that the join has one row per member.
+void fillRows(const TableFolder &folder, int rows)
+{
+    const QString numbers =
+        QStringLiteral("WITH RECURSIVE p(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM p "
+                       "WHERE n < %1) ")
+            .arg(rows);
+    if (rows == 0)
+        return;
+    folder.sql("ryxx.DB", numbers + "INSERT INTO ryxx SELECT n, '员工' || n, '教务处' FROM p");
+    folder.sql("ccjl.DB", numbers + "INSERT INTO ccjl (员工号) SELECT n FROM p");
+    folder.sql("cqjl.DB", numbers + "INSERT INTO cqjl (员工号) SELECT n FROM p");
+    folder.sql("jbjl.DB", numbers + "INSERT INTO jbjl (员工号) SELECT n FROM p");
+    folder.sql("qjjl.DB", numbers + "INSERT INTO qjjl (员工号) SELECT n FROM p");
+}
+
+// The report over a folder, laid out in one go.
+struct Laid
+{
+    QList<page::Page> pages;
+    QList<page::FontSpec> fonts;
+};
+
+Laid layOut(const TableFolder &folder, QPageLayout::Orientation orientation = QPageLayout::Portrait)
+{
+    TData1 data;
+    for (QObject *c : data.Components()) {
+        if (auto *dataset = qobject_cast<TDataSet *>(c))
+            dataset->setDatabaseName(folder.path());
+    }
+    data.Query1->Open();
+    TQuickReport4 report;
+    report.setDataSet(data.Query1);
+    report.Page.Orientation = orientation;
+    Laid laid;
+    ReportLayout layout(report, [&](page::Page &&p) { laid.pages << std::move(p); });
+    // Small steps, as the preview takes them.
+    while (!layout.step(5)) {
+    }
+    laid.fonts = layout.fonts();
+    return laid;
+}
+
+QList<const page::Item *> texts(const page::Page &p, const QString &text)
+{
+    QList<const page::Item *> found;
+    for (const page::Item &i : p.items) {
+        if (i.kind == page::ItemKind::Text && i.text == text)
+            found << &i;
+    }
+    return found;
+}
+
+// What a page shows, in order from the top: "H" heading, "C" caption row, a row's number,
+// "-" an empty row, "S<n>" the total with its count.
+QStringList summary(const page::Page &p)
+{
+    QList<std::pair<qint32, QString>> marks;
+    for (const page::Item &i : p.items) {
+        if (i.kind != page::ItemKind::Text)
+            continue;
+        if (i.text == "人员信息")
+            marks.append({i.y, "H"});
+        else if (i.text == "员工号")
+            marks.append({i.y, "C"});
+        else if (i.x == kMargin + px(8) && i.y > kMargin + px(40))
+            marks.append({i.y, i.text.isEmpty() ? QStringLiteral("-") : i.text});
+        else if (i.x == kMargin + px(104))
+            marks.append({i.y, "S" + i.text});
+    }
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList out;
+    for (const auto &m : marks)
+        out << m.second;
+    return out;
+}
+
+QStringList numbers(int from, int to)
+{
+    QStringList n;
+    for (int i = from; i <= to; ++i)
+        n << QString::number(i);
+    return n;
+}
+
+QByteArray fileBytes(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+// A store holding the pages given, with the report's two fonts.
+std::unique_ptr<PageStore> storeOf(const Laid &laid)
+{
+    auto store = std::make_unique<PageStore>(laid.fonts);
+    for (const page::Page &p : laid.pages)
+        store->append(p);
+    return store;
+}
+
+} // namespace
+
+using Pages = QList<QStringList>;
+
+class ReportTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pageBreaks_data();
+    void pageBreaks();
+    void controlsAndFrames();
+    void savedReportLoadsTheSamePages();
+    void damagedFilesAreRefused_data();
+    void damagedFilesAreRefused();
+    void failedSaveLeavesTheOldFile();
+};
+
+void ReportTest::pageBreaks_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QPageLayout::Orientation>("orientation");
+    QTest::addColumn<Pages>("pages");
+    const auto P = QPageLayout::Portrait;
+    const QStringList h{"H"}, hc{"H", "C"};
+    QTest::newRow("empty") << 0 << P << Pages{hc + QStringList{"-", "S0"}};
+    QTest::newRow("1") << 1 << P << Pages{hc + QStringList{"1", "S1"}};
+    QTest::newRow("26") << 26 << P << Pages{hc + numbers(1, 26) + QStringList{"S26"}};
+    QTest::newRow("27") << 27 << P << Pages{hc + numbers(1, 27), h + QStringList{"S27"}};
+    QTest::newRow("28") << 28 << P << Pages{hc + numbers(1, 27), h + QStringList{"28", "S28"}};
+    QTest::newRow("55") << 55 << P
+                        << Pages{hc + numbers(1, 27), h + numbers(28, 55), h + QStringList{"S55"}};
+    QTest::newRow("56") << 56 << P
+                        << Pages{hc + numbers(1, 27), h + numbers(28, 55),
+                                 h + QStringList{"56", "S56"}};
+    QTest::newRow("30 landscape") << 30 << QPageLayout::Landscape
+                                  << Pages{hc + numbers(1, 18),
+                                           h + numbers(19, 30) + QStringList{"S30"}};
+}
+
+void ReportTest::pageBreaks()
+{
+    QFETCH(int, rows);
+    QFETCH(QPageLayout::Orientation, orientation);
+    QFETCH(Pages, pages);
+    TableFolder folder;
+    fillRows(folder, rows);
+    const Laid laid = layOut(folder, orientation);
+    Pages got;
+    for (const page::Page &p : laid.pages) {
+        got << summary(p);
+        QCOMPARE(p.width, orientation == QPageLayout::Portrait ? 21000 : 29700);
+        QCOMPARE(p.height, orientation == QPageLayout::Portrait ? 29700 : 21000);
+    }
+    QCOMPARE(got, pages);
+}
+
+void ReportTest::controlsAndFrames()
+{
+    TableFolder folder;
+    fillRows(folder, 2);
+    const Laid laid = layOut(folder);
+    QCOMPARE(laid.pages.size(), 1);
+    const page::Page &p = laid.pages[0];
+
+    // The heading in its own font; everything else in the report's.
+    QCOMPARE(laid.fonts.size(), 2);
+    QCOMPARE(laid.fonts[0].family, QStringLiteral("Arial"));
+    QCOMPARE(laid.fonts[0].decipoints, 100);
+    QCOMPARE(laid.fonts[1].family, QStringLiteral("黑体"));
+    QCOMPARE(laid.fonts[1].decipoints, 160);
+
+    // Band tops in tenths: heading 100, caption row 206 (100 + 105.8 rounded), rows from 299 on
+    // by 93, the total after them.
+    const struct
+    {
+        const char *text;
+        qint32 x, y, height;
+        int font;
+        bool rightFrame;
+    } expected[] = {
+        {"人员信息", kMargin + px(144), 1000 + px(8), px(25), 1, false},
+        {"员工号", kMargin + px(8), 2060 + px(8), px(25), 0, true},
+        {"姓名", kMargin + px(72), 2060 + px(8), px(25), 0, true},
+        {"部门", kMargin + px(128), 2060 + px(8), px(25), 0, true},
+        {"1", kMargin + px(8), 2990 + px(8), px(25), 0, false},
+        {"员工2", kMargin + px(72), 3920 + px(8), px(25), 0, false},
+        {"总记录", kMargin + px(48), 4850 + px(16), px(17), 0, false},
+        {"2", kMargin + px(104), 4850 + px(16), px(17), 0, false},
+    };
+    const qint32 thick = page::fromTenths(254.0 / 72.0);
+    for (const auto &e : expected) {
+        const auto found = texts(p, e.text);
+        QVERIFY2(!found.isEmpty(), e.text);
+        const page::Item *t = found.last();
+        QCOMPARE(t->x, e.x);
+        QCOMPARE(t->y, e.y);
+        QCOMPARE(t->h, e.height);
+        QCOMPARE(int(t->font), e.font);
+        QVERIFY(t->flags & page::Opaque);
+        QCOMPARE(t->colour, QRgb(0xffffffff));
+        // Auto-sized: the text's own width, plus the frame line where there is one.
+        TQuickReport4 unbound;
+        ReportLayout measure(unbound, [](page::Page &&) {});
+        const qint32 width =
+            page::fromTenths(measure.textWidth(e.font, e.text) + (e.rightFrame ? 254.0 / 72.0 : 0));
+        QVERIFY2(qAbs(t->w - width) <= 1,
+                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(e.text).arg(t->w).arg(width)));
+        QVERIFY2(t->w > 0, e.text);
+        // A caption's line runs down just inside the right edge of its sized box.
+        const bool lineAtRight =
+            std::any_of(p.items.begin(), p.items.end(), [&](const page::Item &i) {
+                return i.kind == page::ItemKind::Line && i.w == 0 && i.y == t->y && i.h == t->h &&
+                       qAbs(i.x - (t->x + t->w - thick / 2)) <= 1;
+            });
+        QCOMPARE(lineAtRight, e.rightFrame);
+    }
+
+    // Frame lines of the bands: four round the heading, three (no top) round the caption row
+    // and each row, none round the total.
+    QMap<qint32, int> linesByBandTop;
+    for (const page::Item &i : p.items) {
+        if (i.kind == page::ItemKind::Line && i.x >= kMargin && i.w != 0)
+            ++linesByBandTop[i.y < 2060 ? 1000 : i.y < 2990 ? 2060 : i.y < 3920 ? 2990 : 3920];
+    }
+    // Horizontal lines only: top and bottom of the heading, bottoms of the others.
+    QCOMPARE(linesByBandTop.value(1000), 2);
+    QCOMPARE(linesByBandTop.value(2060), 1);
+    QCOMPARE(linesByBandTop.value(2990), 1);
+    QCOMPARE(linesByBandTop.value(3920), 1);
+    const int verticals =
+        int(std::count_if(p.items.begin(), p.items.end(), [](const page::Item &i) {
+            return i.kind == page::ItemKind::Line && i.w == 0 && i.h > px(30);
+        }));
+    QCOMPARE(verticals, 2 * 4); // left and right of heading, caption row and two rows
+    // Every band is white behind its controls, the page's width less both margins.
+    const int fills = int(std::count_if(p.items.begin(), p.items.end(), [](const page::Item &i) {
+        return i.kind == page::ItemKind::Fill && i.x == kMargin && i.w == 19000 &&
+               i.colour == 0xffffffff;
+    }));
+    QCOMPARE(fills, 5);
+}
+
+void ReportTest::savedReportLoadsTheSamePages()
+{
+    TableFolder folder;
+    fillRows(folder, 60);
+    const Laid laid = layOut(folder);
+    QCOMPARE(laid.pages.size(), 3);
+    const auto store = storeOf(laid);
+    const QString name = folder.file("report.QRP");
+    store->save(name);
+    const auto loaded = PageStore::load(name);
+    QCOMPARE(loaded->fonts(), laid.fonts);
+    QCOMPARE(loaded->count(), 3);
+    // Read out of order, through the store's recent-pages memory and past it.
+    for (int i : {2, 0, 1, 2, 0})
+        QCOMPARE(loaded->at(i), laid.pages[i]);
+    QVERIFY(QDir(folder.path()).entryList({"*.QRP*"}, QDir::Files) == QStringList{"report.QRP"});
+}
+
+void ReportTest::damagedFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    TableFolder folder;
+    fillRows(folder, 30);
+    const QString name = folder.file("good.QRP");
+    storeOf(layOut(folder))->save(name);
+    const QByteArray good = fileBytes(name);
+    QVERIFY(good.size() > 100);
+    const QString prefix = "The saved report '%1' cannot be loaded: ";
+    // After the magic and version: the font count.
+    const qsizetype fontCountAt = 12;
+    // The first page's length follows the fonts and the page count.
+    qsizetype at = 16;
+    for (int f = 0; f < 2; ++f) {
+        const quint16 length = qFromLittleEndian<quint16>(good.constData() + at);
+        at += 2 + length + 4 + 1 + 1 + 4 + 4;
+    }
+    const qsizetype pageCountAt = at, firstLengthAt = at + 4, firstPageAt = at + 8;
+
+    auto patched = [&](qsizetype offset, const QByteArray &with) {
+        QByteArray b = good;
+        b.replace(offset, with.size(), with);
+        return b;
+    };
+    QTest::newRow("empty") << QByteArray() << "'%1' is not a saved report";
+    QTest::newRow("random bytes") << QByteArray("\x13\x97\xfe\x00garbage of some kind", 24)
+                                  << "'%1' is not a saved report";
+    QTest::newRow("a table file") << fileBytes(folder.file("ryxx.DB"))
+                                  << "'%1' is not a saved report";
+    QTest::newRow("later version")
+        << patched(8, le32(2)) << prefix + "it is of version 2, this program reads version 1";
+    QTest::newRow("a billion fonts")
+        << patched(fontCountAt, le32(1000000000)) << prefix + "it claims 1000000000 fonts";
+    QTest::newRow("pages claimed, not there")
+        << patched(pageCountAt, le32(4000000000u)) << prefix + "page 3 claims ";
+    QTest::newRow("page past the end")
+        << patched(firstLengthAt, le32(16000000)) << prefix + "it ends too early";
+    QTest::newRow("page of 4 GiB")
+        << patched(firstLengthAt, le32(0xfffffff0u)) << prefix + "page 1 claims 4294967280 bytes";
+    QTest::newRow("page inflating to 2 GiB")
+        << patched(firstPageAt, QByteArray("\x7f\xff\xff\xff", 4))
+        << prefix + "page 1 is damaged: it claims 2147483647 bytes";
+    {
+        QByteArray b = good;
+        b[firstPageAt + 40] = char(b[firstPageAt + 40] ^ 0x55);
+        QTest::newRow("a page's bytes changed") << b << prefix + "page 1 is damaged: ";
+    }
+    QTest::newRow("truncated in a page")
+        << good.left(firstPageAt + 30) << prefix + "it ends too early";
+    QTest::newRow("truncated at the end")
+        << good.left(good.size() - 3) << prefix + "it ends too early";
+    QTest::newRow("bytes after the end")
+        << good + "x" << prefix + "its end is not where its pages say";
+}
+
+void ReportTest::damagedFilesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("bad.QRP");
+    writeBytes(name, bytes);
+    const QString error = errorOf([&] { PageStore::load(name); });
+    QVERIFY2(error.startsWith(message.arg(QDir::toNativeSeparators(name))), qPrintable(error));
+
+    // Every shorter piece of the file is refused too, never read past its end.
+    for (qsizetype n = 0; n < bytes.size(); n += 1 + bytes.size() / 64) {
+        writeBytes(name, bytes.left(n));
+        QVERIFY(!errorOf([&] { PageStore::load(name); }).isEmpty());
+    }
+    QCOMPARE(errorOf([&] { PageStore::load(dir.filePath("none.QRP")); }),
+             QStringLiteral("File does not exist"));
+}
+
+void ReportTest::failedSaveLeavesTheOldFile()
+{
+    TableFolder folder;
+    fillRows(folder, 300);
+    const auto store = storeOf(layOut(folder));
+    QTemporaryDir dir;
+    const QString name = dir.filePath("kept.QRP");
+    writeBytes(name, "earlier contents");
+    // The disk "fills up" after 1 KiB of any file: the save fails part way, for root too.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const QString error = errorOf([&] { store->save(name); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    QVERIFY2(
+        error.startsWith(
+            QStringLiteral("Cannot save the report to '%1'").arg(QDir::toNativeSeparators(name))),
+        qPrintable(error));
+    QCOMPARE(fileBytes(name), QByteArray("earlier contents"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.QRP"});
+}
+
+QTEST_MAIN(ReportTest)
+#include "tst_report.moc"
