@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libfontconfig-dev
     libsqlite3-dev sqlite3
-    fonts-noto-cjk
+    fonts-noto-cjk fonts-liberation
     xvfb xauth xdotool imagemagick poppler-utils dbus-bin dbus-daemon
 )
 

@@ -6,8 +6,28 @@
 
 namespace page {
 
+namespace {
+
+// Chinese face names that reports ask for, drawn by the CJK face that is installed.
+void substituteChineseFaces()
+{
+    static const bool done = [] {
+        const QStringList cjk{QStringLiteral("Noto Sans CJK SC"),
+                              QStringLiteral("WenQuanYi Zen Hei"),
+                              QStringLiteral("Droid Sans Fallback")};
+        for (const QString &face : {QStringLiteral("黑体"), QStringLiteral("SimHei"),
+                                    QStringLiteral("宋体"), QStringLiteral("SimSun")})
+            QFont::insertSubstitutions(face, cjk);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
 QFont qtFont(const FontSpec &spec)
 {
+    substituteChineseFaces();
     QFont font(spec.family);
     font.setPointSizeF(spec.decipoints / 10.0);
     font.setBold(spec.bold);
