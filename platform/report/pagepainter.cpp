@@ -8,6 +8,13 @@ namespace page {
 
 namespace {
 
+// Texts are set at the resolution the layout measures them at, a tenth of a millimetre a pixel,
+// and scaled onto the target: a font rounds its pixel size at each resolution, so a box sized
+// to its text at one resolution would otherwise wrap its last word at another.
+constexpr double kLayoutDpi = 254.0;
+// Room for a box's width rounded down to hundredths, in tenths of a millimetre.
+constexpr double kSlack = 0.1;
+
 // Chinese face names that reports ask for, drawn by the CJK face that is installed.
 void substituteChineseFaces()
 {
@@ -44,10 +51,10 @@ void paint(QPainter &painter, const Page &p, const QList<FontSpec> &fonts, const
     const auto rect = [&](const Item &i) {
         return QRectF(target.left() + i.x * sx, target.top() + i.y * sy, i.w * sx, i.h * sy);
     };
-    // Point sizes are for the device's own resolution; a hundredth of a millimetre is 1/2540
-    // inch, so a font of `pt` points is pt / 72 * 2540 hundredths tall on the paper.
+    // Point sizes are for the device's own resolution; scaled so that a font takes as many
+    // units of the device as it takes tenths of a millimetre at the layout's resolution.
     const double dpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
-    const double pointScale = sy * 2540.0 / dpi;
+    const double pointScale = kLayoutDpi / dpi;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -86,8 +93,11 @@ void paint(QPainter &painter, const Page &p, const QList<FontSpec> &fonts, const
             if (item.flags & WordWrap)
                 flags |= Qt::TextWordWrap;
             painter.save();
-            painter.setClipRect(box, Qt::IntersectClip);
-            painter.drawText(box, flags, item.text);
+            painter.translate(box.topLeft());
+            painter.scale(sx * 10, sy * 10);
+            const QRectF room(0, 0, item.w / 10.0 + kSlack, item.h / 10.0);
+            painter.setClipRect(room, Qt::IntersectClip);
+            painter.drawText(room, flags, item.text);
             painter.restore();
             break;
         }

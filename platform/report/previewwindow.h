@@ -1,10 +1,24 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/report/displaylist.h"
 
+#include <QDialog>
+#include <QTimer>
+#include <memory>
+
+class PageStore;
+class PageView;
+class QButtonGroup;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class ReportLayout;
 class TQuickRep;
 
-// The report's preview window (stub until built).
+// The report's preview window. It lays the report out while it is shown, in slices on the
+// user-interface thread between events, and shows one page at a time as soon as it is
+// finished. From here the user zooms, pages, sets up the printer, prints, saves, loads and
+// exports. Closing it stops a run still going and drops every page.
 class PreviewWindow : public QDialog
 {
     Q_OBJECT
@@ -12,6 +26,60 @@ public:
     explicit PreviewWindow(TQuickRep &report, QWidget *parent = nullptr);
     ~PreviewWindow() override;
 
+    // The pages shown (generated so far, or loaded); nullptr once the window has closed.
+    const PageStore *pages() const { return m_store.get(); }
+    // The number of the page shown, from 1; 0 while there is none.
+    int shownPage() const { return m_shown; }
+    bool layoutRunning() const { return m_layout != nullptr; }
+
+    void done(int result) override;
+
+signals:
+    // Pages were added to those shown, or replaced by loaded ones; `count` is how many there are.
+    void pagesChanged(int count);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    enum Zoom { ZoomFit, Zoom100, ZoomWidth };
+
+    void buildToolBar(class QToolBar *bar);
+    QToolButton *addButton(QToolBar *bar, const char *name, const QString &tip, const QIcon &icon);
+    void layoutSlice();
+    void addPage(page::Page &&p);
+    void finishLayout();
+    void stopLayout();
+    void showPage(int number);
+    void setZoom(int zoom);
+    void applyZoom();
+    void showProgress(int percent);
+    void updateStatus();
+    void updateButtons();
+
+    void printerSetup();
+    void print();
+    void saveReport();
+    void loadReport();
+    void exportPdf();
+
     TQuickRep &m_report;
+    std::unique_ptr<PageStore> m_store;
+    std::unique_ptr<ReportLayout> m_layout;
+    QTimer m_slices;
+    bool m_complete = false; // every page is in the store
+    bool m_loaded = false;   // the pages came from a file
+    int m_shown = 0;
+    int m_zoom = ZoomWidth;
+    int m_lastPercent = 0;
+    QString m_saveTo, m_pdfTo; // asked for while the layout still ran
+
+    QButtonGroup *m_zoomGroup = nullptr;
+    QToolButton *m_printerSetup = nullptr;
+    QToolButton *m_print = nullptr;
+    QScrollArea *m_area = nullptr;
+    PageView *m_view = nullptr;
+    QLabel *m_progressPanel = nullptr;
+    QLabel *m_pagePanel = nullptr;
 };

@@ -1,0 +1,312 @@
+#include "platform/report/printing.h"
+
+#include "platform/error.h"
+#include "platform/report/pagepainter.h"
+#include "platform/report/pagestore.h"
+#include "platform/report/reportlayout.h"
+#include "platform/report/tquickrep.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/tapplication.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace {
+
+// Between two looks at the event queue while printing, so that Cancel is heard and the
+// windows repaint, however slowly the percentage rises.
+constexpr int kEventsEveryMs = 50;
+
+bool askReal(QPrinter &printer, int pageCount, QWidget *parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, std::max(1, pageCount));
+    dialog.setFromTo(1, std::max(1, pageCount));
+    dialog.setPrintRange(QAbstractPrintDialog::AllPages);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+PrintDialogHandler &dialogHandler()
+{
+    static PrintDialogHandler h;
+    return h;
+}
+
+void tellNoPrinter()
+{
+    showMessageBox({QStringLiteral("No printer is installed."), TApplication::title(),
+                    MsgButtons::OK, MsgIcon::Warning});
+}
+
+// The printing progress window. Modal, so that nothing else happens to the report meanwhile;
+// closing it counts as Cancel.
+class ProgressWindow : public QDialog
+{
+public:
+    explicit ProgressWindow(QWidget *parent) : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("PrintingProgress"));
+        setWindowTitle(QStringLiteral("Printing progress"));
+        setWindowModality(Qt::ApplicationModal);
+        m_bar.setRange(0, 100);
+        m_bar.setValue(0);
+        m_bar.setTextVisible(false);
+        m_cancel.setText(QStringLiteral("Cancel"));
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(&m_bar);
+        layout->addWidget(&m_line);
+        layout->addWidget(&m_cancel, 0, Qt::AlignHCenter);
+        setMinimumWidth(320);
+        connect(&m_cancel, &QPushButton::clicked, this, &ProgressWindow::reject);
+    }
+
+    void setPercent(int percent)
+    {
+        m_bar.setValue(percent);
+        m_line.setText(QString::number(percent) + QStringLiteral("% ") +
+                       QStringLiteral(" Completed"));
+    }
+    bool cancelled() const { return m_cancelled; }
+    void reject() override
+    {
+        m_cancelled = true;
+        QDialog::reject();
+    }
+
+private:
+    QProgressBar m_bar;
+    QLabel m_line;
+    QPushButton m_cancel;
+    bool m_cancelled = false;
+};
+
+// Runs `step` until it reports the end, or until Cancel when the progress window shows. Bar and
+// line follow `percent` in steps of 5.
+void drive(bool showProgress, QWidget *parent, const std::function<bool()> &step,
+           const std::function<int()> &percent)
+{
+    if (!showProgress) {
+        while (!step()) {
+        }
+        return;
+    }
+    ProgressWindow window(parent);
+    window.show();
+    int shown = -1;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    for (bool finished = false; !finished;) {
+        const int reached = percent() / 5 * 5;
+        if (reached != shown || sinceEvents.hasExpired(kEventsEveryMs)) {
+            if (reached != shown)
+                window.setPercent(reached);
+            shown = reached;
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+        if (window.cancelled())
+            return;
+        finished = step();
+    }
+    window.setPercent(100);
+}
+
+// Puts pages on the printer in order, leaving out those outside the stored range and drawing
+// each as many times as the printer cannot copy by itself.
+class PageSender
+{
+public:
+    PageSender(QPrinter &printer, const TQRPrinterSettings &settings, bool toPrintableArea)
+        : m_printer(printer), m_first(settings.FirstPage), m_last(settings.LastPage),
+          m_copies(printer.supportsMultipleCopies() ? 1 : std::max(1, settings.Copies))
+    {
+        QPageLayout layout = printer.pageLayout();
+        if (toPrintableArea) {
+            layout.setMode(QPageLayout::StandardMode);
+            layout.setMargins(layout.minimumMargins());
+            m_target = layout.paintRectPixels(printer.resolution());
+        } else {
+            m_target = layout.fullRectPixels(printer.resolution());
+        }
+    }
+    ~PageSender()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+    // Whether the next page goes to the printer.
+    bool wanted() const
+    {
+        const int number = m_number + 1;
+        return m_first <= 0 || (number >= m_first && number <= m_last);
+    }
+    void send(const page::Page &p, const QList<page::FontSpec> &fonts)
+    {
+        const bool print = wanted();
+        ++m_number;
+        if (!print)
+            return;
+        for (int copy = 0; copy < m_copies; ++copy) {
+            if (!m_painter.isActive()) {
+                if (!m_painter.begin(&m_printer))
+                    throw Error(QStringLiteral("The printer could not be started"));
+            } else if (!m_printer.newPage()) {
+                throw Error(QStringLiteral("The printer refused a new page"));
+            }
+            page::paint(m_painter, p, fonts, m_target);
+        }
+    }
+    void skip() { ++m_number; }
+    void finish()
+    {
+        if (m_painter.isActive() && !m_painter.end())
+            throw Error(QStringLiteral("The printer could not finish the job"));
+    }
+
+private:
+    QPrinter &m_printer;
+    QPainter m_painter;
+    QRectF m_target;
+    int m_first, m_last, m_copies;
+    int m_number = 0;
+};
+
+QPageLayout::Orientation orientationOf(const page::Page &p)
+{
+    return p.width > p.height ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+} // namespace
+
+PrintDialogHandler setPrintDialogHandler(PrintDialogHandler h)
+{
+    PrintDialogHandler old = std::move(dialogHandler());
+    dialogHandler() = std::move(h);
+    return old;
+}
+
+namespace printing {
+
+bool printerInstalled(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return !printer.outputFileName().isEmpty();
+    return !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+bool setUpPrinter(TQuickRep &report, int pageCount, QWidget *parent)
+{
+    QPrinter &printer = report.printer();
+    if (!printerInstalled(printer)) {
+        tellNoPrinter();
+        return false;
+    }
+    printer.setPrintRange(QPrinter::AllPages);
+    const bool confirmed = dialogHandler() ? dialogHandler()(printer, pageCount, parent)
+                                           : askReal(printer, pageCount, parent);
+    if (!confirmed) {
+        report.printer(); // back to the stored settings
+        return false;
+    }
+    TQRPrinterSettings &settings = report.PrinterSettings;
+    settings.PrinterName = printer.printerName();
+    settings.Copies = std::max(1, printer.copyCount());
+    if (printer.printRange() == QPrinter::PageRange) {
+        settings.FirstPage = printer.fromPage();
+        settings.LastPage = printer.toPage();
+    } else {
+        settings.FirstPage = settings.LastPage = 0;
+    }
+    report.Page.Orientation = printer.pageLayout().orientation();
+    return true;
+}
+
+void printReport(TQuickRep &report, QWidget *parent)
+{
+    QPrinter &printer = report.printer();
+    if (!printerInstalled(printer)) {
+        tellNoPrinter();
+        return;
+    }
+    PageSender sender(printer, report.PrinterSettings, false);
+    const ReportLayout *run = nullptr;
+    ReportLayout layout(report, [&](page::Page &&p) { sender.send(p, run->fonts()); });
+    run = &layout;
+    drive(
+        report.ShowProgress, parent, [&] { return layout.step(1); },
+        [&] { return layout.percent(); });
+    sender.finish();
+}
+
+void printPages(TQuickRep &report, const PageStore &pages, QWidget *parent)
+{
+    QPrinter &printer = report.printer();
+    if (!printerInstalled(printer)) {
+        tellNoPrinter();
+        return;
+    }
+    if (pages.count() > 0)
+        printer.setPageOrientation(orientationOf(pages.at(0)));
+    PageSender sender(printer, report.PrinterSettings, true);
+    int next = 0;
+    const auto step = [&] {
+        if (next < pages.count()) {
+            if (sender.wanted())
+                sender.send(pages.at(next), pages.fonts());
+            else
+                sender.skip();
+            ++next;
+        }
+        return next >= pages.count();
+    };
+    drive(report.ShowProgress, parent, step,
+          [&] { return pages.count() > 0 ? int(qint64(next) * 100 / pages.count()) : 100; });
+    sender.finish();
+}
+
+void exportPdf(const PageStore &pages, const QString &fileName)
+{
+    if (pages.count() == 0)
+        throw Error(QStringLiteral("The report has no pages"));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(QCoreApplication::applicationName());
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter;
+        for (int i = 0; i < pages.count(); ++i) {
+            const page::Page p = pages.at(i);
+            writer.setPageOrientation(orientationOf(p));
+            if (i == 0) {
+                if (!painter.begin(&writer))
+                    throw Error(QStringLiteral("%1: the PDF could not be started").arg(fileName));
+            } else {
+                writer.newPage();
+            }
+            page::paint(painter, p, pages.fonts(), QRectF(0, 0, writer.width(), writer.height()));
+        }
+        painter.end();
+    }
+    if (!file.commit())
+        throw Error(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+}
+
+} // namespace printing

@@ -1,0 +1,585 @@
+// The report's preview window: its tool bar, zoom, paging, status bar, the layout while it is
+// shown, closing it early, saving, loading, PDF export, printer setup and printing.
+#include "data/tables.h"
+#include "platform/db/tfield.h"
+#include "platform/db/tquery.h"
+#include "platform/report/pagestore.h"
+#include "platform/report/previewwindow.h"
+#include "platform/report/printing.h"
+#include "platform/ui/filedialog.h"
+#include "platform/ui/guard.h"
+#include "report/unit4.h"
+#include "tests/testsupport.h"
+
+#include <QLabel>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// The staff report over a query of the staff table holding `rows` people: 30 rows make 2
+// pages, 60 make 3, 200 make 8 and 300 make 11.
+struct Fixture
+{
+    explicit Fixture(int rows)
+    {
+        if (rows > 0) {
+            folder.sql("ryxx.DB", QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                                 "SELECT i + 1 FROM n WHERE i < %1) INSERT INTO "
+                                                 "ryxx SELECT i, '员工' || i, '部门' FROM n")
+                                      .arg(rows));
+        }
+        query.setObjectName("Query1");
+        query.setDatabaseName(folder.path());
+        query.setSQL({"SELECT 员工号, 姓名, 部门 FROM ryxx ORDER BY 员工号"});
+        for (const FieldDef &def : tables::staff().fields)
+            new TField(def, &query, &query);
+        query.Open();
+        report.setDataSet(&query);
+    }
+    // A printer that writes a PDF file counts as installed.
+    QString printToPdf()
+    {
+        const QString file = dir.filePath("printed.pdf");
+        report.printer().setOutputFormat(QPrinter::PdfFormat);
+        report.printer().setOutputFileName(file);
+        return file;
+    }
+
+    TableFolder folder;
+    QTemporaryDir dir;
+    TQuery query{nullptr};
+    TQuickReport4 report;
+};
+
+// Answers file dialogs with one name while it lives, recording what they asked.
+class FileDialogAnswer
+{
+public:
+    explicit FileDialogAnswer(QString name) : m_name(std::move(name))
+    {
+        m_previous = setFileDialogHandler([this](const FileDialogRequest &r) {
+            requests << r;
+            return m_name;
+        });
+    }
+    ~FileDialogAnswer() { setFileDialogHandler(m_previous); }
+    QList<FileDialogRequest> requests;
+
+private:
+    QString m_name;
+    FileDialogHandler m_previous;
+};
+
+QToolButton *button(const PreviewWindow &w, const char *name)
+{
+    auto *b = w.findChild<QToolButton *>(QString::fromLatin1(name));
+    Q_ASSERT(b);
+    return b;
+}
+
+QString panel(const PreviewWindow &w, const char *name)
+{
+    return w.findChild<QLabel *>(QString::fromLatin1(name))->text();
+}
+
+QStringList zoomsDown(const PreviewWindow &w)
+{
+    QStringList down;
+    for (const char *name : {"ZoomToFit", "Zoom100", "ZoomToWidth"}) {
+        if (button(w, name)->isChecked())
+            down << name;
+    }
+    return down;
+}
+
+bool finish(PreviewWindow &w)
+{
+    w.show();
+    return QTest::qWaitFor([&] { return !w.layoutRunning(); }, 30000);
+}
+
+QList<page::Page> pagesOf(const PageStore &store)
+{
+    QList<page::Page> pages;
+    for (int i = 0; i < store.count(); ++i)
+        pages << store.at(i);
+    return pages;
+}
+
+// The text of a PDF file, pages ended by form feeds. Qt's PDF writer maps a glyph that the CJK
+// font shares between a radical and an ideograph to the radical (U+2F08 for 人); compatibility
+// normalisation folds such text back.
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start("pdftotext", {"-enc", "UTF-8", file, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+int pdfPages(const QString &file)
+{
+    return int(pdfText(file).count(u'\f'));
+}
+
+PreviewWindow *shownPreview()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *preview = qobject_cast<PreviewWindow *>(w); preview && preview->isVisible())
+            return preview;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class PreviewTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void toolBarAndCaption();
+    void zoomGroup();
+    void paging_data();
+    void paging();
+    void statusAndButtons();
+    void closingDuringLayout();
+    void saveThenLoad_data();
+    void saveThenLoad();
+    void loadFailureLeavesPages_data();
+    void loadFailureLeavesPages();
+    void exportPdf_data();
+    void exportPdf();
+    void printerSetup_data();
+    void printerSetup();
+    void printing_data();
+    void printing();
+    void noPrinter_data();
+    void noPrinter();
+};
+
+void PreviewTest::toolBarAndCaption()
+{
+    Fixture f(1);
+    PreviewWindow w(f.report);
+    QCOMPARE(w.windowTitle(), "Print Preview");
+    QVERIFY(w.isModal());
+    QVERIFY(w.windowState() & Qt::WindowMaximized);
+    QStringList tips;
+    for (QObject *child : w.findChild<QToolBar *>()->children()) {
+        auto *b = qobject_cast<QToolButton *>(child);
+        if (b && !b->objectName().startsWith("qt_"))
+            tips << (b->toolTip().isEmpty() ? b->text() : b->toolTip());
+    }
+    QCOMPARE(tips, QStringList({"Zoom to fit", "100%", "Zoom to width", "First page",
+                                "Previous page", "Next page", "Last page", "Printer setup", "Print",
+                                "Save Report", "Load Report", "Export PDF", "&Close"}));
+}
+
+void PreviewTest::zoomGroup()
+{
+    Fixture f(30);
+    PreviewWindow w(f.report);
+    w.show();
+    QCOMPARE(zoomsDown(w), QStringList{"ZoomToWidth"});
+    button(w, "ZoomToFit")->click();
+    QCOMPARE(zoomsDown(w), QStringList{"ZoomToFit"});
+    // Page 1 appearing puts the zoom back to the width.
+    QTRY_VERIFY(w.shownPage() == 1);
+    QCOMPARE(zoomsDown(w), QStringList{"ZoomToWidth"});
+
+    auto *view = w.findChild<QWidget *>("PageView");
+    auto *area = w.findChild<QScrollArea *>("PageArea");
+    const QSize room = area->maximumViewportSize();
+    QVERIFY(view->width() <= room.width());
+    QVERIFY(view->width() > room.width() * 9 / 10);
+    button(w, "Zoom100")->click();
+    QCOMPARE(zoomsDown(w), QStringList{"Zoom100"});
+    const int paper = qRound(210 / 25.4 * view->logicalDpiX());
+    QVERIFY2(qAbs(view->width() - paper) <= 30, qPrintable(QString::number(view->width())));
+    button(w, "ZoomToFit")->click();
+    QCOMPARE(zoomsDown(w), QStringList{"ZoomToFit"});
+    QVERIFY(view->height() <= room.height());
+    button(w, "ZoomToFit")->click(); // a button down stays down
+    QCOMPARE(zoomsDown(w), QStringList{"ZoomToFit"});
+}
+
+void PreviewTest::paging_data()
+{
+    QTest::addColumn<QStringList>("presses"); // key sequences or button names
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("nothing") << QStringList{} << 1;
+    QTest::newRow("PgDown") << QStringList{"PgDown"} << 2;
+    QTest::newRow("PgUp before the first") << QStringList{"PgUp"} << 1;
+    QTest::newRow("End") << QStringList{"End"} << 3;
+    QTest::newRow("PgDown past the last") << QStringList{"End", "PgDown"} << 3;
+    QTest::newRow("Ctrl+PgDown") << QStringList{"Ctrl+PgDown"} << 3;
+    QTest::newRow("Home") << QStringList{"End", "Home"} << 1;
+    QTest::newRow("Ctrl+PgUp") << QStringList{"End", "Ctrl+PgUp"} << 1;
+    QTest::newRow("PgDown twice, PgUp") << QStringList{"PgDown", "PgDown", "PgUp"} << 2;
+    QTest::newRow("buttons: next") << QStringList{"NextPage"} << 2;
+    QTest::newRow("buttons: previous before the first") << QStringList{"PreviousPage"} << 1;
+    QTest::newRow("buttons: last, next") << QStringList{"LastPage", "NextPage"} << 3;
+    QTest::newRow("buttons: last, previous") << QStringList{"LastPage", "PreviousPage"} << 2;
+    QTest::newRow("buttons: first") << QStringList{"LastPage", "FirstPage"} << 1;
+}
+
+void PreviewTest::paging()
+{
+    QFETCH(QStringList, presses);
+    QFETCH(int, shown);
+
+    Fixture f(60);
+    PreviewWindow w(f.report);
+    QVERIFY(finish(w));
+    for (const QString &press : presses) {
+        if (auto *b = w.findChild<QToolButton *>(press)) {
+            b->click();
+        } else {
+            const QKeyCombination key = QKeySequence(press)[0];
+            QTest::keyClick(&w, key.key(), key.keyboardModifiers());
+        }
+    }
+    QCOMPARE(w.shownPage(), shown);
+    QCOMPARE(panel(w, "PagePanel"), QString("Page %1 of 3").arg(shown));
+    QVERIFY(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+}
+
+void PreviewTest::statusAndButtons()
+{
+    Fixture f(300);
+    PreviewWindow w(f.report);
+    QCOMPARE(panel(w, "ProgressPanel"), "0%");
+    QCOMPARE(panel(w, "PagePanel"), "Page");
+
+    QStringList seen; // at page 1 and page 5: running, print, setup, page panel, progress panel
+    connect(&w, &PreviewWindow::pagesChanged, &w, [&](int count) {
+        if (count == 1 || count == 5) {
+            seen << QString("%1 %2 %3 %4 %5")
+                        .arg(w.layoutRunning())
+                        .arg(button(w, "Print")->isEnabled())
+                        .arg(button(w, "PrinterSetup")->isEnabled())
+                        .arg(panel(w, "PagePanel"), panel(w, "ProgressPanel"));
+        }
+    });
+    QVERIFY(finish(w));
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen[0].startsWith("1 0 0 Page 1 of 1 "), qPrintable(seen[0]));
+    QVERIFY2(QRegularExpression("^1 0 0 Page 1 of 5 [1-9][0-9]?%$").match(seen[1]).hasMatch(),
+             qPrintable(seen[1]));
+    QCOMPARE(panel(w, "PagePanel"), "Page 1 of 11");
+    QCOMPARE(panel(w, "ProgressPanel"), "");
+    QVERIFY(button(w, "Print")->isEnabled());
+    QVERIFY(button(w, "PrinterSetup")->isEnabled());
+}
+
+void PreviewTest::closingDuringLayout()
+{
+    Fixture f(300);
+    QStringList atClose;
+    QTimer::singleShot(0, [&] {
+        PreviewWindow *w = shownPreview();
+        if (!w)
+            return;
+        connect(w, &PreviewWindow::pagesChanged, w, [&, w](int count) {
+            if (count != 1)
+                return;
+            // After the slice that made page 1.
+            QTimer::singleShot(0, w, [&, w] {
+                atClose
+                    << QString("%1 %2").arg(f.report.layoutInProgress()).arg(w->pages()->count());
+                QTest::keyClick(w, Qt::Key_Escape);
+                atClose << QString("%1 %2 %3")
+                               .arg(w->isVisible())
+                               .arg(w->pages() != nullptr)
+                               .arg(f.report.layoutInProgress());
+            });
+        });
+    });
+    f.report.Preview();
+    QCOMPARE(atClose, QStringList({"1 1", "0 0 0"}));
+
+    // Pressed again, the preview lays the report out anew.
+    bool finished = false;
+    QString status;
+    QTimer::singleShot(0, [&] {
+        PreviewWindow *w = shownPreview();
+        if (!w)
+            return;
+        finished = QTest::qWaitFor([&] { return !w->layoutRunning(); }, 30000);
+        status = panel(*w, "PagePanel");
+        w->reject();
+    });
+    f.report.Preview();
+    QVERIFY(finished);
+    QCOMPARE(status, "Page 1 of 11");
+}
+
+void PreviewTest::saveThenLoad_data()
+{
+    QTest::addColumn<bool>("duringLayout");
+    QTest::newRow("saved once laid out") << false;
+    QTest::newRow("asked while laying out") << true;
+}
+
+void PreviewTest::saveThenLoad()
+{
+    QFETCH(bool, duringLayout);
+
+    Fixture f(60);
+    const QString file = f.dir.filePath("report.QRP");
+    FileDialogAnswer answer(file);
+    PreviewWindow w(f.report);
+    w.show();
+    if (!duringLayout)
+        QVERIFY(QTest::qWaitFor([&] { return !w.layoutRunning(); }, 30000));
+    button(w, "SaveReport")->click();
+    QCOMPARE(QFile::exists(file), !duringLayout); // written once all pages are there
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 30000);
+    QVERIFY(!w.layoutRunning());
+    const QList<page::Page> laidOut = pagesOf(*w.pages());
+    const QList<page::FontSpec> fonts = w.pages()->fonts();
+    QCOMPARE(laidOut.size(), 3);
+
+    button(w, "LastPage")->click();
+    button(w, "LoadReport")->click();
+    QCOMPARE(answer.requests.size(), 2);
+    const FileDialogRequest save = answer.requests[0], load = answer.requests[1];
+    QCOMPARE(QString("%1 %2 %3").arg(save.save).arg(save.caption, save.defaultSuffix),
+             "1 Save report QRP");
+    QCOMPARE(QString("%1 %2 %3").arg(load.save).arg(load.caption, load.defaultSuffix),
+             "0 Load report QRP");
+    QVERIFY(save.filter.contains("*.QRP"));
+    QVERIFY(pagesOf(*w.pages()) == laidOut);
+    QVERIFY(w.pages()->fonts() == fonts);
+    QCOMPARE(panel(w, "PagePanel"), "Page 1 of 3");
+    QVERIFY(!button(w, "PrinterSetup")->isEnabled());
+    QVERIFY(button(w, "Print")->isEnabled());
+}
+
+void PreviewTest::loadFailureLeavesPages_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QString>("message");    // empty: any
+    QTest::newRow("missing") << QByteArray() << withFullStop("File does not exist");
+    QTest::newRow("not a saved report") << QByteArray("hello, world\n") << QString();
+}
+
+void PreviewTest::loadFailureLeavesPages()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+
+    Fixture f(60);
+    const QString file = f.dir.filePath("other.QRP");
+    if (!content.isEmpty()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    FileDialogAnswer answer(file);
+    MessageBoxRecorder boxes;
+    PreviewWindow w(f.report);
+    QVERIFY(finish(w));
+    const QList<page::Page> before = pagesOf(*w.pages());
+    button(w, "NextPage")->click();
+    button(w, "LoadReport")->click();
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].icon, MsgIcon::Error);
+    if (message.isEmpty())
+        QVERIFY(!boxes.boxes[0].text.isEmpty());
+    else
+        QCOMPARE(boxes.boxes[0].text, message);
+    QVERIFY(pagesOf(*w.pages()) == before);
+    QCOMPARE(panel(w, "PagePanel"), "Page 2 of 3");
+    QVERIFY(button(w, "PrinterSetup")->isEnabled());
+}
+
+void PreviewTest::exportPdf_data()
+{
+    QTest::addColumn<bool>("duringLayout");
+    QTest::newRow("once laid out") << false;
+    QTest::newRow("asked while laying out") << true;
+}
+
+void PreviewTest::exportPdf()
+{
+    QFETCH(bool, duringLayout);
+
+    Fixture f(30);
+    const QString file = f.dir.filePath("report.pdf");
+    FileDialogAnswer answer(file);
+    PreviewWindow w(f.report);
+    w.show();
+    if (!duringLayout)
+        QVERIFY(QTest::qWaitFor([&] { return !w.layoutRunning(); }, 30000));
+    button(w, "ExportPdf")->click();
+    QCOMPARE(QFile::exists(file), !duringLayout);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 30000);
+    QCOMPARE(answer.requests.size(), 1);
+    QVERIFY(answer.requests[0].save);
+    QCOMPARE(answer.requests[0].caption, "Export PDF");
+
+    const QString text = pdfText(file);
+    QCOMPARE(text.count(u'\f'), 2);
+    for (const char *expected : {"人员信息", "员工号", "姓名", "部门", "员工30", "总记录"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    // The heading on both pages, the caption row on the first only.
+    const QStringList pages = text.split(u'\f');
+    QVERIFY(pages[1].contains("人员信息"));
+    QVERIFY(!pages[1].contains("员工号"));
+}
+
+void PreviewTest::printerSetup_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void PreviewTest::printerSetup()
+{
+    QFETCH(bool, confirm);
+
+    Fixture f(60);
+    const QString pdf = f.printToPdf();
+    PreviewWindow w(f.report);
+    QVERIFY(finish(w));
+    QString preset;
+    PrintDialogHandler previous = setPrintDialogHandler([&](QPrinter &p, int pageCount, QWidget *) {
+        preset = QString("%1 pages, all %2, %3 copies, landscape %4")
+                     .arg(pageCount)
+                     .arg(p.printRange() == QPrinter::AllPages)
+                     .arg(p.copyCount())
+                     .arg(p.pageLayout().orientation() == QPageLayout::Landscape);
+        p.setCopyCount(2);
+        p.setPageOrientation(QPageLayout::Landscape);
+        p.setPrintRange(QPrinter::PageRange);
+        p.setFromTo(2, 3);
+        return confirm;
+    });
+    button(w, "PrinterSetup")->click();
+    setPrintDialogHandler(previous);
+
+    QCOMPARE(preset, "3 pages, all 1, 1 copies, landscape 0");
+    QVERIFY(!QFile::exists(pdf)); // nothing printed
+    const TQRPrinterSettings &s = f.report.PrinterSettings;
+    QCOMPARE(QString("%1 copies, %2 to %3, landscape %4")
+                 .arg(s.Copies)
+                 .arg(s.FirstPage)
+                 .arg(s.LastPage)
+                 .arg(f.report.Page.Orientation == QPageLayout::Landscape),
+             confirm ? "2 copies, 2 to 3, landscape 1" : "1 copies, 0 to 0, landscape 0");
+
+    // A later run lays out on pages of the orientation chosen.
+    PreviewWindow later(f.report);
+    QVERIFY(finish(later));
+    const page::Page first = later.pages()->at(0);
+    QCOMPARE(first.width > first.height, confirm);
+}
+
+void PreviewTest::printing_data()
+{
+    QTest::addColumn<int>("firstPage");
+    QTest::addColumn<int>("lastPage");
+    QTest::addColumn<int>("cancelAt"); // percent; -1: never
+    QTest::addColumn<int>("printed");
+
+    QTest::newRow("all pages") << 0 << 0 << -1 << 8;
+    QTest::newRow("pages 2 to 3") << 2 << 3 << -1 << 2;
+    // 100 of 200 rows laid out: pages 1 to 3 are finished, page 4 is not.
+    QTest::newRow("cancelled at 50%") << 0 << 0 << 50 << 3;
+}
+
+void PreviewTest::printing()
+{
+    QFETCH(int, firstPage);
+    QFETCH(int, lastPage);
+    QFETCH(int, cancelAt);
+    QFETCH(int, printed);
+
+    Fixture f(200);
+    const QString pdf = f.printToPdf();
+    f.report.PrinterSettings.FirstPage = firstPage;
+    f.report.PrinterSettings.LastPage = lastPage;
+    PreviewWindow w(f.report);
+    QVERIFY(finish(w));
+
+    QString title, lineAtCancel;
+    QList<int> values;
+    QTimer watcher;
+    watcher.setInterval(0);
+    connect(&watcher, &QTimer::timeout, [&] {
+        auto *progress = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!progress || progress == &w)
+            return;
+        title = progress->windowTitle();
+        auto *bar = progress->findChild<QProgressBar *>();
+        if (bar->minimum() != 0 || bar->maximum() != 100)
+            values << -1;
+        else if (values.isEmpty() || values.last() != bar->value())
+            values << bar->value();
+        if (cancelAt >= 0 && bar->value() >= cancelAt) {
+            lineAtCancel = progress->findChild<QLabel *>()->text();
+            progress->findChild<QPushButton *>()->click();
+        }
+    });
+    watcher.start();
+    button(w, "Print")->click();
+    watcher.stop();
+
+    QCOMPARE(title, "Printing progress");
+    QVERIFY(!values.isEmpty() && values.first() == 0);
+    for (int i = 1; i < values.size(); ++i)
+        QVERIFY2(values[i] % 5 == 0 && values[i] > values[i - 1],
+                 qPrintable(QTest::toString(values)));
+    if (cancelAt >= 0)
+        QCOMPARE(lineAtCancel, "50%  Completed");
+    QCOMPARE(pdfPages(pdf), printed);
+    QVERIFY(!f.report.layoutInProgress());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.pages()->count(), 8);
+}
+
+void PreviewTest::noPrinter_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Print") << "Print";
+    QTest::newRow("Printer setup") << "PrinterSetup";
+}
+
+void PreviewTest::noPrinter()
+{
+    QFETCH(QString, button);
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        QSKIP("a printer is installed here");
+
+    Fixture f(5);
+    PreviewWindow w(f.report);
+    QVERIFY(finish(w));
+    MessageBoxRecorder boxes;
+    bool asked = false;
+    PrintDialogHandler previous = setPrintDialogHandler([&](QPrinter &, int, QWidget *) {
+        asked = true;
+        return false;
+    });
+    w.findChild<QToolButton *>(button)->click();
+    setPrintDialogHandler(previous);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, "No printer is installed.");
+    QCOMPARE(boxes.boxes[0].icon, MsgIcon::Warning);
+    QVERIFY(!asked);
+    QVERIFY(!f.report.layoutInProgress());
+}
+
+QTEST_MAIN(PreviewTest)
+#include "tst_preview.moc"
