@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Takes a picture of Vantorel on a virtual display:
 #   scripts/screenshot.sh OUT.png        the main menu
-#   scripts/screenshot.sh OUT.png N      the record form behind menu button N (1 to 5)
+#   scripts/screenshot.sh OUT.png N      the window behind menu button N (1 to 5: a record form,
+#                                         6: the report's preview)
 # Build first (scripts/build.sh); the program uses the table files next to it, in a Chinese
 # locale for the dates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/images/main-menu.png}")
 button=${2:-0}
-captions=(form1 form2 Form3 Form5 Form8 Form9)
+captions=(form1 form2 Form3 Form5 Form8 Form9 "Print Preview")
 export LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$(mktemp -d)
 exec xvfb-run -a -s "-screen 0 800x600x24" bash -c '
     out=$0 button=$1 caption=$2

@@ -8,12 +8,14 @@
 #include "platform/ui/filedialog.h"
 #include "platform/ui/guard.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -219,6 +221,10 @@ PreviewWindow::PreviewWindow(TQuickRep &report, QWidget *parent)
     setWindowTitle(report.ReportTitle.isEmpty() ? QStringLiteral("Print Preview")
                                                 : report.ReportTitle);
     setModal(true);
+    // The whole screen also where no window manager maximises windows.
+    if (const QScreen *where = QApplication::activeWindow() ? QApplication::activeWindow()->screen()
+                                                            : QGuiApplication::primaryScreen())
+        setGeometry(where->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 
     auto *bar = new QToolBar(this);
