@@ -108,7 +108,7 @@ protected:
 
 TDBGrid::TDBGrid(QWidget *parent)
     : QAbstractScrollArea(parent), m_header(new TitleRow(this)),
-      m_titles(new QStandardItemModel(this)), m_editor(new CellEditor(this))
+      m_titles(new QStandardItemModel(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     m_header->setModel(m_titles);
@@ -148,7 +148,12 @@ TDBGrid::~TDBGrid()
 
 QLineEdit *TDBGrid::cellEditor() const
 {
-    return m_editor->isVisible() ? m_editor : nullptr;
+    return editing() ? m_editor : nullptr;
+}
+
+bool TDBGrid::editing() const
+{
+    return m_editor && m_editor->isVisible();
 }
 
 void TDBGrid::resolveReference(const QByteArray &property, QObject *component)
@@ -176,8 +181,7 @@ void TDBGrid::dataEvent(DataEvent event, TField *field)
             rebuild();
         break;
     case DataEvent::FieldChanged:
-        if (m_editor->isVisible() && !m_editor->changedSinceShown() &&
-            field == m_fields.value(m_column))
+        if (editing() && !m_editor->changedSinceShown() && field == m_fields.value(m_column))
             m_editor->setText(field->Text());
         viewport()->update();
         break;
@@ -287,7 +291,7 @@ void TDBGrid::rebuild()
                 m_currentRow = i;
         }
     }
-    if (m_editor->isVisible() &&
+    if (editing() &&
         !(dataSet->State() == DataSetState::Edit || dataSet->State() == DataSetState::Insert)) {
         closeEditor();
     }
@@ -383,7 +387,7 @@ bool TDBGrid::handleKey(QKeyEvent *e)
         closeEditor();
         return true;
     case Qt::Key_Escape:
-        if (m_editor->changedSinceShown()) {
+        if (editing() && m_editor->changedSinceShown()) {
             // Only the cell goes back to what its field holds.
             m_editor->restore();
         } else {
@@ -462,7 +466,7 @@ bool TDBGrid::untouchedNewRecord() const
 {
     const TDataSet *dataSet = DataSet();
     return dataSet->State() == DataSetState::Insert && !dataSet->Modified() &&
-           !m_editor->changedSinceShown();
+           !(editing() && m_editor->changedSinceShown());
 }
 
 void TDBGrid::moveUp()
@@ -519,7 +523,10 @@ void TDBGrid::openEditor(const QString &text, bool replace)
     TField *f = m_fields.value(m_column);
     if (!f || m_currentRow < 0)
         return;
-    if (!m_editor->isVisible()) {
+    if (!editing()) {
+        // Made at the first edit: most grids are looked at, not typed into.
+        if (!m_editor)
+            m_editor = new CellEditor(this);
         m_editor->setField(f);
         m_editor->setFont(font());
         m_editor->setAlignment(f->Alignment());
@@ -539,7 +546,7 @@ void TDBGrid::openEditor(const QString &text, bool replace)
 
 void TDBGrid::closeEditor()
 {
-    if (!m_editor->isVisible())
+    if (!editing())
         return;
     const bool hadFocus = m_editor->hasFocus();
     m_editor->setChangedSinceShown(false);
@@ -551,13 +558,13 @@ void TDBGrid::closeEditor()
 void TDBGrid::writeCell()
 {
     // The editor's field is the current column's as long as it is open.
-    if (m_editor->isVisible())
+    if (editing())
         m_editor->writeBack();
 }
 
 void TDBGrid::placeEditor()
 {
-    if (m_currentRow < 0 || m_fields.isEmpty())
+    if (!m_editor || m_currentRow < 0 || m_fields.isEmpty())
         return;
     m_editor->setGeometry(cellRect(m_currentRow, m_column).adjusted(1, 1, -1, -1));
 }
@@ -576,7 +583,7 @@ void TDBGrid::focusLeft()
         }
     });
     if (!ok)
-        (m_editor->isVisible() ? static_cast<QWidget *>(m_editor) : this)->setFocus();
+        (editing() ? static_cast<QWidget *>(m_editor) : this)->setFocus();
 }
 
 // ---- mouse and geometry

@@ -71,6 +71,8 @@ private:
     void moveDown();
     void moveColumn(int step, bool wrapRows);
     bool untouchedNewRecord() const;
+    // Whether the cell editor shows.
+    bool editing() const;
     void openEditor(const QString &text, bool replace);
     void closeEditor();
     // Writes the cell editor's changed text into its field; throws the field's error.
@@ -92,7 +94,7 @@ private:
     QString m_dataSourceName;
     QHeaderView *m_header;
     QStandardItemModel *m_titles;
-    CellEditor *m_editor;
+    CellEditor *m_editor = nullptr; // made at the first edit
     QList<TField *> m_fields;
     QList<Row> m_rows;     // the rows in view, top to bottom
     int m_currentRow = -1; // index in m_rows of the current record or the pending new one
