@@ -435,16 +435,8 @@ bool check(const QString &dir, QTextStream &out)
         }
         try {
             OpenTable table(path);
-            SqliteStatement integrity(table.db(), QStringLiteral("PRAGMA %1.integrity_check")
-                                                      .arg(sqlite::quoted(table.file().schema)));
-            QStringList problems;
-            while (integrity.step()) {
-                if (integrity.columnText(0) != u"ok")
-                    problems << integrity.columnText(0);
-            }
-            if (!problems.isEmpty())
-                throw Error(
-                    QStringLiteral("fails the integrity check: %1").arg(problems.join(u"; ")));
+            // Values first, so that one outside its kind is named by record and field rather
+            // than by the constraint the integrity check finds broken.
             qint64 records = 0;
             SqliteStatement rows(table.db(), table.selectAll());
             while (rows.step()) {
@@ -459,6 +451,16 @@ bool check(const QString &dir, QTextStream &out)
                     }
                 }
             }
+            SqliteStatement integrity(table.db(), QStringLiteral("PRAGMA %1.integrity_check")
+                                                      .arg(sqlite::quoted(table.file().schema)));
+            QStringList problems;
+            while (integrity.step()) {
+                if (integrity.columnText(0) != u"ok")
+                    problems << integrity.columnText(0);
+            }
+            if (!problems.isEmpty())
+                throw Error(
+                    QStringLiteral("fails the integrity check: %1").arg(problems.join(u"; ")));
             out << "ok, " << records << (records == 1 ? " record" : " records")
                 << (table.file().readOnly ? ", read-only" : "") << '\n';
         } catch (const Error &e) {

@@ -17,24 +17,21 @@ namespace {
 // How long a statement waits for another program's lock before it reports.
 constexpr int kBusyTimeoutMs = 3000;
 
-// A file counts as read-only when the system refuses to write it, and also when it carries no
-// write permission at all: that is how a user marks a file read-only, and it holds even for an
-// administrator whom the system would let write.
+// Whether the file may be written and its rollback journal made next to it. A file or folder
+// that carries no write permission at all counts as read-only too: that is how a user marks it
+// so, and it holds even for an administrator whom the system would let write.
 bool writable(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st
-    {
+    const auto permits = [](const QString &p) {
+        const QByteArray native = QFile::encodeName(p);
+        struct stat st
+        {
+        };
+        return ::stat(native.constData(), &st) == 0 &&
+               (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+               ::access(native.constData(), W_OK) == 0;
     };
-    if (::stat(native.constData(), &st) != 0)
-        return false;
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return false;
-    if (::access(native.constData(), W_OK) != 0)
-        return false;
-    // The rollback journal goes next to the file.
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    return ::access(dir.constData(), W_OK) == 0;
+    return permits(path) && permits(QFileInfo(path).absolutePath());
 }
 
 } // namespace
@@ -109,7 +106,11 @@ FolderSession::Table FolderSession::attach(const QString &tableName)
             m_db,
             QStringLiteral("ATTACH %1 AS %2").arg(sqlite::literal(uri), sqlite::quoted(schema)));
     } catch (const Error &e) {
-        throw Error(tablefile::storageMessage(e.code(), t.path, e.message()), e.code());
+        // The engine's own text names the file by its internal address; the file's path is
+        // named already.
+        throw Error(tablefile::storageMessage(e.code(), t.path,
+                                              QString::fromUtf8(sqlite3_errstr(e.code()))),
+                    e.code());
     }
     try {
         t.table = tablefile::checkSchema(m_db, schema, schema, t.path);
