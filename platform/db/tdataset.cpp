@@ -131,12 +131,27 @@ void TDataSet::Post()
         key = storeNew(m_pending);
     else
         storeChanges(key, m_pending, m_assigned);
+    // Stored: the record is pending no more, even when reading it back fails. Then the values
+    // just stored stand for it, and the message says it was stored, lest it be typed in twice.
+    StoredRecord stored{key, m_pending, {}, QList<bool>(m_pending.size(), false)};
+    if (m_state == DataSetState::Edit && m_current) {
+        for (qsizetype i = 0; i < stored.invalid.size(); ++i)
+            stored.invalid[i] = !m_assigned[i] && m_current->invalid.value(i);
+    }
     m_pending.clear();
     m_assigned.clear();
     m_modified = false;
     m_bof = m_eof = false;
     setState(DataSetState::Browse);
-    resync(key);
+    try {
+        resync(key);
+    } catch (const Error &e) {
+        m_current = std::move(stored);
+        notify(DataEvent::RecordChanged);
+        throw Error(QStringLiteral("The record was stored, but reading it back failed: ") +
+                        e.message(),
+                    e.code());
+    }
 }
 
 void TDataSet::Cancel()
@@ -170,9 +185,17 @@ void TDataSet::Delete()
     if (m_state != DataSetState::Browse)
         setState(DataSetState::Browse);
     // The following record becomes current, the preceding one when the last was deleted.
-    std::optional<StoredRecord> next = fetchAfter(key);
-    if (!next)
-        next = fetchBefore(key);
+    std::optional<StoredRecord> next;
+    try {
+        next = fetchAfter(key);
+        if (!next)
+            next = fetchBefore(key);
+    } catch (const Error &e) {
+        // The deleted record's key still marks the place for the next move.
+        throw Error(QStringLiteral("The record was deleted, but reading the next one failed: ") +
+                        e.message(),
+                    e.code());
+    }
     m_bof = m_eof = !next;
     setCurrent(std::move(next));
 }
