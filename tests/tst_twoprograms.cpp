@@ -1,0 +1,207 @@
+// Two programs posting to one table file at once: every Post lands or says the file is locked
+// and stays pending for the next try; in the end everything posted is stored once, as typed, and
+// the file is intact.
+#include "data/tables.h"
+#include "platform/db/fieldkind.h"
+#include "platform/db/tfield.h"
+#include "platform/db/ttable.h"
+#include "tests/testsupport.h"
+
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QProcess>
+#include <QSet>
+#include <QtTest>
+#include <functional>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRecords = 150;
+// Generous: a sanitizer build is several times slower, and every Post that meets a held lock
+// waits out the busy timeout first.
+constexpr int kDeadlineMs = 120000;
+
+// A child program and what it has said so far.
+struct Child
+{
+    explicit Child(int tag) : tag(tag) {}
+    int tag;
+    QProcess process;
+    QByteArray buffer;
+    bool ready = false;
+    QMap<int, qint64> landed; // record i -> its record number
+    QSet<int> busy;           // the records that met the lock, -1 for opening
+    QStringList wrong;        // anything that is neither a landing nor the busy message
+
+    void read()
+    {
+        buffer += process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = buffer.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(buffer.left(end));
+            buffer.remove(0, end + 1);
+            const QStringList parts = line.split(u'\t');
+            const int i = parts.value(1).toInt();
+            if (parts.size() != 3)
+                wrong << line;
+            else if (parts[0] == QStringLiteral("ready"))
+                ready = true;
+            else if (parts[0] == QStringLiteral("landed") && !landed.contains(i))
+                landed.insert(i, parts[2].toLongLong());
+            else if (parts[0] == QStringLiteral("busy") &&
+                     parts[2].endsWith(QStringLiteral(
+                         "is locked by another program; try again when it is free"))) {
+                busy.insert(i);
+            } else {
+                wrong << line;
+            }
+        }
+    }
+    // Record i as the program reads it back: "employee|in/out|time".
+    QString expected(int i) const
+    {
+        const QDateTime time =
+            QDateTime(QDate(2026, 12, 11), QTime(8, 0), Qt::UTC).addSecs(tag * 10000 + i);
+        return QStringLiteral("%1|入|%2").arg(tag * 1000 + i).arg(isotext::fromDateTime(time));
+    }
+    QString describe()
+    {
+        return QStringLiteral("child %1 (%2 landed, exit %3): %4 %5")
+            .arg(tag)
+            .arg(landed.size())
+            .arg(process.exitCode())
+            .arg(wrong.join(u'\n'), QString::fromLocal8Bit(process.readAllStandardError()));
+    }
+};
+
+// Reads what the children print until `done` holds; false when the time runs out first or when
+// a child stopped without it.
+bool readUntil(Child &a, Child &b, const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(kDeadlineMs);
+    for (;;) {
+        a.read();
+        b.read();
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        bool running = false;
+        for (Child *c : {&a, &b}) {
+            if (c->process.state() == QProcess::Running) {
+                running = true;
+                c->process.waitForReadyRead(20);
+            }
+        }
+        if (!running) {
+            a.read();
+            b.read();
+            return done();
+        }
+    }
+}
+
+// Every record of the file as the program reads it: record number -> "employee|in/out|time".
+QMap<qint64, QString> readTable(const QString &folder)
+{
+    TTable table(nullptr);
+    tables::declare(table, tables::attendance(), QStringLiteral("cqjl"), folder);
+    QMap<qint64, QString> rows;
+    for (table.Open(); !table.Eof(); table.Next()) {
+        const auto value = [&](const char *name) {
+            return table.FieldByName(QString::fromUtf8(name))->Value();
+        };
+        rows.insert(value("记录号").toLongLong(),
+                    QStringLiteral("%1|%2|%3")
+                        .arg(value("员工号").toString(), value("出入情况").toString(),
+                             isotext::fromDateTime(value("出入时间").toDateTime())));
+    }
+    return rows;
+}
+
+// Another program holding the file for writing, so that nobody else can read or write it.
+class Holder
+{
+public:
+    explicit Holder(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        sqlite3_busy_timeout(m_db, kDeadlineMs);
+    }
+    ~Holder() { sqlite3_close(m_db); }
+    bool take() { return sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == 0; }
+    bool release() { return sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == 0; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+} // namespace
+
+class TwoProgramsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void postingAtOnceLosesNothing();
+};
+
+void TwoProgramsTest::postingAtOnceLosesNothing()
+{
+    TableFolder folder;
+    Holder other(folder.file(QStringLiteral("cqjl.DB")));
+    Child a(1), b(2);
+    const auto said = [&](const std::function<bool(const Child &)> &what) {
+        return [&, what] { return what(a) && what(b); };
+    };
+
+    // Both start while the file is held: opening says it is locked until the file comes free.
+    QVERIFY(other.take());
+    for (Child *c : {&a, &b}) {
+        c->process.start(QStringLiteral(VANTOREL_POST_CHILD),
+                         {folder.path(), QString::number(c->tag), QString::number(kRecords)});
+        QVERIFY(c->process.waitForStarted());
+    }
+    QVERIFY2(readUntil(a, b, said([](const Child &c) { return c.busy.contains(-1); })),
+             qPrintable(a.describe() + u'\n' + b.describe()));
+    QVERIFY(other.release());
+    QVERIFY2(readUntil(a, b, said([](const Child &c) { return c.ready; })),
+             qPrintable(a.describe() + u'\n' + b.describe()));
+
+    // Held again when they start posting: each one's first Post says so and stays pending.
+    QVERIFY(other.take());
+    for (Child *c : {&a, &b}) {
+        c->process.write("go\n");
+        QVERIFY(c->process.waitForBytesWritten());
+    }
+    const bool waited = readUntil(a, b, said([](const Child &c) { return c.busy.contains(0); }));
+    QVERIFY(other.release());
+    QVERIFY2(waited, qPrintable(a.describe() + u'\n' + b.describe()));
+
+    // Then they post at once, and every record lands in the end.
+    readUntil(a, b, [&] {
+        return a.process.state() == QProcess::NotRunning &&
+               b.process.state() == QProcess::NotRunning;
+    });
+    for (Child *c : {&a, &b}) {
+        QVERIFY2(c->wrong.isEmpty() && c->process.state() == QProcess::NotRunning &&
+                     c->process.exitStatus() == QProcess::NormalExit &&
+                     c->process.exitCode() == 0 && c->landed.size() == kRecords,
+                 qPrintable(c->describe()));
+    }
+
+    QCOMPARE(folder.scalar(QStringLiteral("cqjl.DB"), QStringLiteral("PRAGMA integrity_check")),
+             QStringLiteral("ok"));
+    // The file holds just the records that landed, each as typed.
+    QMap<qint64, QString> expected;
+    for (const Child *c : {&a, &b}) {
+        for (auto it = c->landed.cbegin(); it != c->landed.cend(); ++it) {
+            QVERIFY2(!expected.contains(it.value()), "two records landed under one number");
+            expected.insert(it.value(), c->expected(it.key()));
+        }
+    }
+    QCOMPARE(readTable(folder.path()), expected);
+}
+
+QTEST_GUILESS_MAIN(TwoProgramsTest)
+#include "tst_twoprograms.moc"
