@@ -539,9 +539,11 @@ void PreviewTest::printing()
 
     QCOMPARE(title, "Printing progress");
     QVERIFY(!values.isEmpty() && values.first() == 0);
+    QStringList shown;
+    for (int value : values)
+        shown << QString::number(value);
     for (int i = 1; i < values.size(); ++i)
-        QVERIFY2(values[i] % 5 == 0 && values[i] > values[i - 1],
-                 qPrintable(QTest::toString(values)));
+        QVERIFY2(values[i] % 5 == 0 && values[i] > values[i - 1], qPrintable(shown.join(u' ')));
     if (cancelAt >= 0)
         QCOMPARE(lineAtCancel, "50%  Completed");
     QCOMPARE(pdfPages(pdf), printed);
