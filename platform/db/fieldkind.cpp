@@ -173,8 +173,11 @@ QVariant stringFromText(const FieldDef &field, const QString &text)
             QStringLiteral("Field '%1' cannot hold the character '%2': it is not in the GBK "
                            "character set")
                 .arg(field.name, QString::fromUcs4(&bad, 1)));
-    if (field.kind == FieldKind::String && field.size > 0)
-        return gbk::cutToBytes(text, field.size);
+    if (field.kind == FieldKind::String && field.size > 0) {
+        // Text cut to nothing is blank, as empty text is: its edit text must read back the same.
+        const QString cut = gbk::cutToBytes(text, field.size);
+        return cut.isEmpty() ? QVariant() : QVariant(cut);
+    }
     return text;
 }
 

@@ -334,7 +334,7 @@ void PreviewWindow::buildToolBar(QToolBar *bar)
     for (const auto &m : moves) {
         QToolButton *button =
             addButton(bar, m.name, QString::fromLatin1(m.tip), glyph(QString::fromLatin1(m.name)));
-        connect(button, &QToolButton::clicked, this, [this, go = m.go] { guarded(go); });
+        connect(button, &QToolButton::clicked, this, [go = m.go] { guarded(go); });
     }
     bar->addSeparator();
 

@@ -1,0 +1,145 @@
+// Typed text to a field's value and back, for every kind a form types into, under locale
+// settings taken from the input's first bytes. A value's text must read back as the same value.
+#include "fuzz/fuzzsupport.h"
+#include "platform/db/fieldkind.h"
+#include "platform/db/gbk.h"
+#include "platform/db/localesettings.h"
+#include "platform/error.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <array>
+
+namespace {
+
+// Locales whose settings users really have, then variations of them.
+const QList<LocaleSettings> &realLocales()
+{
+    static const QList<LocaleSettings> all = [] {
+        QList<LocaleSettings> out;
+        for (const char *name :
+             {"zh_CN", "zh_TW", "en_US", "en_GB", "de_DE", "fr_FR", "ko_KR", "ja_JP", "fi_FI", "C"})
+            out << LocaleSettings::fromLocale(QLocale(QString::fromLatin1(name)));
+        return out;
+    }();
+    return all;
+}
+
+LocaleSettings localeFrom(fuzz::Input &in)
+{
+    LocaleSettings s = realLocales()[in.pick(int(realLocales().size()))];
+    const uint8_t changes = in.byte();
+    static const std::array<const char *, 7> formats = {
+        "yyyy/M/d", "d/M/yyyy", "M/d/yy", "dd/MM/yyyy", "yyyy/MM/dd", "d/MM/yyyy", "yy/M/d"};
+    static const std::array<char16_t, 4> dateSeparators = {u'/', u'-', u'.', u' '};
+    static const std::array<char16_t, 2> timeSeparators = {u':', u'.'};
+    static const std::array<std::pair<const char *, const char *>, 4> designators = {
+        {{"AM", "PM"}, {"上午", "下午"}, {"a.m.", "p.m."}, {"vorm.", "nachm."}}};
+    static const std::array<char16_t, 3> decimals = {u'.', u',', u':'};
+    const int choice = in.byte();
+    // A locale's format writes its own separator; only a "/" follows dateSeparator.
+    if (changes & 0x01) {
+        s.shortDateFormat = QString::fromLatin1(formats[choice % formats.size()]);
+        s.dateSeparator = dateSeparators[(choice >> 3) % dateSeparators.size()];
+    }
+    if (changes & 0x04)
+        s.timeSeparator = timeSeparators[(choice >> 5) % timeSeparators.size()];
+    if (changes & 0x08)
+        s.twelveHourClock = !s.twelveHourClock;
+    if (changes & 0x10)
+        s.hourLeadingZero = !s.hourLeadingZero;
+    if (changes & 0x20) {
+        const auto &d = designators[(choice >> 6) % designators.size()];
+        s.amDesignator = QString::fromUtf8(d.first);
+        s.pmDesignator = QString::fromUtf8(d.second);
+    }
+    if (changes & 0x40)
+        s.designatorBeforeTime = !s.designatorBeforeTime;
+    if (changes & 0x80)
+        s.decimalSeparator = decimals[choice % decimals.size()];
+    s.today = QDate(1960 + in.pick(80), 6, 15); // pinned: a replay must not depend on the day
+    return s;
+}
+
+bool fourDigitYears(const LocaleSettings &s)
+{
+    return s.shortDateFormat.contains(QStringLiteral("yyy"), Qt::CaseInsensitive);
+}
+
+void checkIsoText(const QString &text)
+{
+    const QVariant date = isotext::toDate(text);
+    if (!date.isNull())
+        fuzz::require(isotext::toDate(isotext::fromDate(date.toDate())) == date, "ISO date", text);
+    const QVariant time = isotext::toDateTime(text);
+    if (!time.isNull())
+        fuzz::require(isotext::toDateTime(isotext::fromDateTime(time.toDateTime())) == time,
+                      "ISO date-time", text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::Input in(data, size);
+    const LocaleSettings locale = localeFrom(in);
+    static const std::array<FieldKind, 8> kinds = {
+        FieldKind::SmallInt, FieldKind::AutoInc, FieldKind::Integer, FieldKind::LargeInt,
+        FieldKind::String,   FieldKind::Memo,    FieldKind::Date,    FieldKind::DateTime};
+    const FieldDef field{QStringLiteral("f"), kinds[in.pick(kinds.size())], 1 + in.pick(40)};
+    const QString text = QString::fromUtf8(in.rest());
+    checkIsoText(text);
+
+    QVariant value;
+    try {
+        value = fieldtext::valueFromText(field, text, locale);
+    } catch (const Error &e) {
+        fuzz::require(!e.message().isEmpty(), "refusal without a message", text);
+        return 0;
+    }
+    // Blank is no text, or text cut to nothing.
+    fuzz::require(!text.isEmpty() || value.isNull(), "no text is not blank", text);
+    if (value.isNull()) {
+        fuzz::require(text.isEmpty() || field.kind == FieldKind::String, "text read as blank",
+                      text);
+        return 0;
+    }
+
+    const QString shown = fieldtext::displayText(field, value, locale);
+    QVariant again;
+    try {
+        again = fieldtext::valueFromText(field, shown, locale);
+    } catch (const Error &e) {
+        fuzz::require(false, "a value's text does not read back",
+                      text + u'\n' + shown + u'\n' + e.message());
+    }
+    const QString detail = text + u'\n' + shown + u'\n' + again.toString();
+    fuzz::require(fieldtext::displayText(field, again, locale) == shown, "text changes", detail);
+    switch (field.kind) {
+    case FieldKind::String:
+        fuzz::require(gbk::byteLength(value.toString()) <= field.size, "text past its size",
+                      detail);
+        [[fallthrough]];
+    case FieldKind::Memo:
+        fuzz::require(text.startsWith(value.toString()), "text not kept as typed", detail);
+        fuzz::require(again == value, "value changes", detail);
+        break;
+    case FieldKind::Date:
+        // A two-digit year reads back in the hundred years around today.
+        fuzz::require(!fourDigitYears(locale) || again == value, "date changes", detail);
+        break;
+    case FieldKind::DateTime: {
+        // Text shows whole seconds.
+        QDateTime whole = value.toDateTime();
+        whole.setTime(QTime(whole.time().hour(), whole.time().minute(), whole.time().second()));
+        fuzz::require(!fourDigitYears(locale) || again.toDateTime() == whole,
+                      "date and time change", detail);
+        break;
+    }
+    default:
+        fuzz::require(again == value && shown == QString::number(value.toLongLong()),
+                      "number changes", detail);
+        break;
+    }
+    return 0;
+}
