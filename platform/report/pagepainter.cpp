@@ -32,13 +32,13 @@ void substituteChineseFaces()
 
 } // namespace
 
-QFont qtFont(const FontSpec &spec)
+QFont qtFont(const FontSpec &wanted)
 {
     substituteChineseFaces();
-    QFont font(spec.family);
-    font.setPointSizeF(spec.decipoints / 10.0);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    QFont font(wanted.family);
+    font.setPointSizeF(wanted.decipoints / 10.0);
+    font.setBold(wanted.bold);
+    font.setItalic(wanted.italic);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     return font;
@@ -83,9 +83,9 @@ void paint(QPainter &painter, const Page &p, const QList<FontSpec> &fonts, const
             const QRectF box = rect(item);
             if (item.flags & Opaque)
                 painter.fillRect(box, QColor::fromRgba(item.colour));
-            const FontSpec &spec = fonts.at(item.font);
+            const FontSpec &wanted = fonts.at(item.font);
             painter.setFont(scaled.at(item.font));
-            painter.setPen(QColor::fromRgba(spec.colour));
+            painter.setPen(QColor::fromRgba(wanted.colour));
             int flags = Qt::AlignTop;
             flags |= (item.flags & AlignRight)     ? Qt::AlignRight
                      : (item.flags & AlignHCenter) ? Qt::AlignHCenter

@@ -330,7 +330,7 @@ void PreviewWindow::buildToolBar(QToolBar *bar)
     } moves[] = {{"FirstPage", "First page", [this] { showPage(1); }},
                  {"PreviousPage", "Previous page", [this] { showPage(m_shown - 1); }},
                  {"NextPage", "Next page", [this] { showPage(m_shown + 1); }},
-                 {"LastPage", "Last page", [this] { showPage(m_store ? m_store->count() : 0); }}};
+                 {"LastPage", "Last page", [this] { showPage(lastPage()); }}};
     for (const auto &m : moves) {
         QToolButton *button =
             addButton(bar, m.name, QString::fromLatin1(m.tip), glyph(QString::fromLatin1(m.name)));
@@ -438,6 +438,11 @@ void PreviewWindow::showPage(int number)
     updateStatus();
 }
 
+int PreviewWindow::lastPage() const
+{
+    return m_store ? m_store->count() : 0;
+}
+
 void PreviewWindow::setZoom(int zoom)
 {
     m_zoom = zoom;
@@ -476,10 +481,8 @@ void PreviewWindow::showProgress(int percent)
 
 void PreviewWindow::updateStatus()
 {
-    m_pagePanel->setText(
-        m_shown > 0
-            ? QStringLiteral("Page %1 of %2").arg(m_shown).arg(m_store ? m_store->count() : 0)
-            : QStringLiteral("Page"));
+    m_pagePanel->setText(m_shown > 0 ? QStringLiteral("Page %1 of %2").arg(m_shown).arg(lastPage())
+                                     : QStringLiteral("Page"));
 }
 
 void PreviewWindow::updateButtons()
@@ -496,26 +499,25 @@ void PreviewWindow::keyPressEvent(QKeyEvent *event)
         showPage(1);
         break;
     case Qt::Key_End:
-        showPage(m_store ? m_store->count() : 0);
+        showPage(lastPage());
         break;
     case Qt::Key_PageUp:
         showPage(ctrl ? 1 : m_shown - 1);
         break;
     case Qt::Key_PageDown:
-        showPage(ctrl ? (m_store ? m_store->count() : 0) : m_shown + 1);
+        showPage(ctrl ? lastPage() : m_shown + 1);
         break;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        m_area->verticalScrollBar()->triggerAction(event->key() == Qt::Key_Up
-                                                       ? QAbstractSlider::SliderSingleStepSub
-                                                       : QAbstractSlider::SliderSingleStepAdd);
-        break;
     case Qt::Key_Left:
-    case Qt::Key_Right:
-        m_area->horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left
-                                                         ? QAbstractSlider::SliderSingleStepSub
-                                                         : QAbstractSlider::SliderSingleStepAdd);
+    case Qt::Key_Right: {
+        const bool vertical = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+        const bool back = event->key() == Qt::Key_Up || event->key() == Qt::Key_Left;
+        (vertical ? m_area->verticalScrollBar() : m_area->horizontalScrollBar())
+            ->triggerAction(back ? QAbstractSlider::SliderSingleStepSub
+                                 : QAbstractSlider::SliderSingleStepAdd);
         break;
+    }
     default:
         QDialog::keyPressEvent(event);
     }

@@ -52,6 +52,8 @@ private:
     void finishLayout();
     void stopLayout();
     void showPage(int number);
+    // The number of the last page there is so far; 0 when there is none.
+    int lastPage() const;
     void setZoom(int zoom);
     void applyZoom();
     void showProgress(int percent);

@@ -5,6 +5,7 @@
 #include "platform/report/pagestore.h"
 #include "platform/report/reportlayout.h"
 #include "platform/report/tquickrep.h"
+#include "platform/ui/dialogseam.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/tapplication.h"
 
@@ -40,10 +41,10 @@ bool askReal(QPrinter &printer, int pageCount, QWidget *parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-PrintDialogHandler &dialogHandler()
+DialogSeam<PrintDialogHandler> &printDialog()
 {
-    static PrintDialogHandler h;
-    return h;
+    static DialogSeam<PrintDialogHandler> s;
+    return s;
 }
 
 void tellNoPrinter()
@@ -195,9 +196,7 @@ QPageLayout::Orientation orientationOf(const page::Page &p)
 
 PrintDialogHandler setPrintDialogHandler(PrintDialogHandler h)
 {
-    PrintDialogHandler old = std::move(dialogHandler());
-    dialogHandler() = std::move(h);
-    return old;
+    return printDialog().replace(std::move(h));
 }
 
 namespace printing {
@@ -217,8 +216,7 @@ bool setUpPrinter(TQuickRep &report, int pageCount, QWidget *parent)
         return false;
     }
     printer.setPrintRange(QPrinter::AllPages);
-    const bool confirmed = dialogHandler() ? dialogHandler()(printer, pageCount, parent)
-                                           : askReal(printer, pageCount, parent);
+    const bool confirmed = printDialog().ask(askReal, printer, pageCount, parent);
     if (!confirmed) {
         report.printer(); // back to the stored settings
         return false;

@@ -44,8 +44,8 @@ ReportLayout::ReportLayout(TQuickRep &report, Sink sink) : m_report(report), m_s
             m_controlFonts.insert(control, index);
         }
     }
-    for (const page::FontSpec &spec : m_fonts) {
-        m_metrics.push_back(std::make_unique<QFontMetricsF>(page::qtFont(spec), &tenthsDevice()));
+    for (const page::FontSpec &wanted : m_fonts) {
+        m_metrics.push_back(std::make_unique<QFontMetricsF>(page::qtFont(wanted), &tenthsDevice()));
         m_widths.emplace_back();
     }
     m_context.dataSet = m_report.DataSet();

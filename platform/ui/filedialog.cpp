@@ -1,14 +1,16 @@
 #include "platform/ui/filedialog.h"
 
+#include "platform/ui/dialogseam.h"
+
 #include <QApplication>
 #include <QFileDialog>
 
 namespace {
 
-FileDialogHandler &handler()
+DialogSeam<FileDialogHandler> &seam()
 {
-    static FileDialogHandler h;
-    return h;
+    static DialogSeam<FileDialogHandler> s;
+    return s;
 }
 
 QString askReal(const FileDialogRequest &r)
@@ -28,12 +30,10 @@ QString askReal(const FileDialogRequest &r)
 
 QString askFileName(const FileDialogRequest &request)
 {
-    return handler() ? handler()(request) : askReal(request);
+    return seam().ask(askReal, request);
 }
 
 FileDialogHandler setFileDialogHandler(FileDialogHandler h)
 {
-    FileDialogHandler old = std::move(handler());
-    handler() = std::move(h);
-    return old;
+    return seam().replace(std::move(h));
 }

@@ -1,15 +1,17 @@
 #include "platform/ui/messagebox.h"
 
+#include "platform/ui/dialogseam.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
 
-MessageBoxHandler &handler()
+DialogSeam<MessageBoxHandler> &seam()
 {
-    static MessageBoxHandler h;
-    return h;
+    static DialogSeam<MessageBoxHandler> s;
+    return s;
 }
 
 int showReal(const MessageBoxRequest &r)
@@ -48,12 +50,10 @@ int showReal(const MessageBoxRequest &r)
 
 int showMessageBox(const MessageBoxRequest &request)
 {
-    return handler() ? handler()(request) : showReal(request);
+    return seam().ask(showReal, request);
 }
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler h)
 {
-    MessageBoxHandler old = std::move(handler());
-    handler() = std::move(h);
-    return old;
+    return seam().replace(std::move(h));
 }
