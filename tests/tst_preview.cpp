@@ -364,6 +364,13 @@ void PreviewTest::saveThenLoad()
     QCOMPARE(panel(w, "PagePanel"), "Page 1 of 3");
     QVERIFY(!button(w, "PrinterSetup")->isEnabled());
     QVERIFY(button(w, "Print")->isEnabled());
+
+    // Loaded pages print as they are, without a new run over the query.
+    f.query.Close();
+    const QString pdf = f.printToPdf();
+    button(w, "Print")->click();
+    QCOMPARE(pdfPages(pdf), 3);
+    QVERIFY(pdfText(pdf).contains("员工60"));
 }
 
 void PreviewTest::loadFailureLeavesPages_data()
