@@ -1,12 +1,12 @@
 #include "forms/unit2.h"
 
-#include "ui_unit2.h"
+#include "ui_unit2_controls.h"
+#include "ui_unit2_window.h"
 
 TForm2 *Form2 = nullptr;
 
-TForm2::TForm2() : m_ui(std::make_unique<Ui::TForm2>())
+TForm2::TForm2()
 {
-    m_ui->setupUi(this);
+    Ui::TForm2Window().setupUi(this);
+    buildControlsWhenShown([this] { Ui::TForm2Controls().setupUi(this); });
 }
-
-TForm2::~TForm2() = default;

@@ -1,12 +1,12 @@
 #include "forms/unit3.h"
 
-#include "ui_unit3.h"
+#include "ui_unit3_controls.h"
+#include "ui_unit3_window.h"
 
 TForm3 *Form3 = nullptr;
 
-TForm3::TForm3() : m_ui(std::make_unique<Ui::TForm3>())
+TForm3::TForm3()
 {
-    m_ui->setupUi(this);
+    Ui::TForm3Window().setupUi(this);
+    buildControlsWhenShown([this] { Ui::TForm3Controls().setupUi(this); });
 }
-
-TForm3::~TForm3() = default;

@@ -1,12 +1,12 @@
 #include "forms/unit5.h"
 
-#include "ui_unit5.h"
+#include "ui_unit5_controls.h"
+#include "ui_unit5_window.h"
 
 TForm5 *Form5 = nullptr;
 
-TForm5::TForm5() : m_ui(std::make_unique<Ui::TForm5>())
+TForm5::TForm5()
 {
-    m_ui->setupUi(this);
+    Ui::TForm5Window().setupUi(this);
+    buildControlsWhenShown([this] { Ui::TForm5Controls().setupUi(this); });
 }
-
-TForm5::~TForm5() = default;

@@ -1,12 +1,12 @@
 #include "forms/unit8.h"
 
-#include "ui_unit8.h"
+#include "ui_unit8_controls.h"
+#include "ui_unit8_window.h"
 
 TForm8 *Form8 = nullptr;
 
-TForm8::TForm8() : m_ui(std::make_unique<Ui::TForm8>())
+TForm8::TForm8()
 {
-    m_ui->setupUi(this);
+    Ui::TForm8Window().setupUi(this);
+    buildControlsWhenShown([this] { Ui::TForm8Controls().setupUi(this); });
 }
-
-TForm8::~TForm8() = default;

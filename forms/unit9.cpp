@@ -1,12 +1,12 @@
 #include "forms/unit9.h"
 
-#include "ui_unit9.h"
+#include "ui_unit9_controls.h"
+#include "ui_unit9_window.h"
 
 TForm9 *Form9 = nullptr;
 
-TForm9::TForm9() : m_ui(std::make_unique<Ui::TForm9>())
+TForm9::TForm9()
 {
-    m_ui->setupUi(this);
+    Ui::TForm9Window().setupUi(this);
+    buildControlsWhenShown([this] { Ui::TForm9Controls().setupUi(this); });
 }
-
-TForm9::~TForm9() = default;

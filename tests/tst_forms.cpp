@@ -29,9 +29,12 @@ struct Program
                 dataset->setDatabaseName(folder.path());
         }
     }
+    // The form with its controls, as its first showing builds them.
     TRecordForm *form(const QString &name) const
     {
-        return qobject_cast<TRecordForm *>(app.FindModule(name));
+        auto *f = qobject_cast<TRecordForm *>(app.FindModule(name));
+        f->BuildControls();
+        return f;
     }
     TableFolder folder;
     TApplication app;

@@ -261,6 +261,7 @@ void RecordFormTest::recordFormsShareTheirWindowSettings()
     QCOMPARE(form->DataSource()->objectName(), source);
     QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     // A window made smaller than its controls gets scroll bars.
+    form->BuildControls();
     QVERIFY(form->findChild<QScrollArea *>());
 }
 

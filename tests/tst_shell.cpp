@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "app/unit1.h"
 #include "data/unit6.h"
+#include "forms/tdbgrid.h"
 #include "forms/unit2.h"
 #include "forms/unit3.h"
 #include "forms/unit5.h"
@@ -60,8 +61,21 @@ public:
     Link *own;
 };
 
+// A form whose control waits until the form is first shown, and refers to `reference` then.
+class LateForm : public TForm
+{
+public:
+    explicit LateForm(const QString &reference = QStringLiteral("NOWHERE.source"))
+    {
+        setObjectName(QStringLiteral("LateForm"));
+        buildControlsWhenShown([this, reference] { link = new Link(this, reference); });
+    }
+    Link *link = nullptr;
+};
+
 EarlyForm *earlyForm = nullptr;
 DataX *dataX = nullptr;
+LateForm *lateForm = nullptr;
 
 // Runs `check` once the next modal loop is running, then closes the form that loop shows.
 void whenModal(const std::function<void(TForm *)> &check)
@@ -86,6 +100,7 @@ private slots:
     void errorBoxAppendsAFullStop();
     void referencesWaitForTheirModule();
     void objectsAreCreatedInOrderAndBound();
+    void controlsThatCannotBeBoundAreNotShown();
     void mainMenuIsLaidOutAsDesigned();
     void menuButtonsShowTheirFormsModally();
     void closeButtonEndsTheProgramDestroyingInReverse();
@@ -190,6 +205,40 @@ void ShellTest::objectsAreCreatedInOrderAndBound()
     QCOMPARE(Form2->pos(), QPoint(205, 101));
     QCOMPARE(Form9->windowTitle(), QStringLiteral("Form9"));
     QCOMPARE(Form9->size(), QSize(430 - TForm::kDesignFrameWidth, 284 - TForm::kDesignFrameHeight));
+    // The main menu holds its buttons; a record form builds its controls when first shown, and
+    // binds them then.
+    QVERIFY(Form1->findChild<QPushButton *>("Button7"));
+    QVERIFY(!Form2->ControlsBuilt() && !Form2->findChild<QWidget *>("DBGrid1"));
+    Form2->BuildControls();
+    auto *grid = Form2->findChild<TDBGrid *>("DBGrid1");
+    QVERIFY(grid);
+    QCOMPARE(grid->DataSource(), Data1->renyuan);
+    QVERIFY(app.pendingReferences().isEmpty());
+}
+
+void ShellTest::controlsThatCannotBeBoundAreNotShown()
+{
+    TApplication app(QCoreApplication::applicationFilePath());
+    CreateModules(app);
+    app.CreateForm(lateForm);
+    MessageBoxRecorder boxes;
+    QTimer::singleShot(0, [&] {
+        const auto end = qScopeGuard([] { Application->Terminate(); });
+        // Through ShowModal, and through a plain show: the error box each time, the form stays
+        // hidden without its control, and the next showing tries again.
+        // Should the form show after all, it is closed again, so that the check below fails.
+        QTimer::singleShot(0, lateForm, [] { lateForm->Close(); });
+        QVERIFY(!guarded([] { lateForm->ShowModal(); }));
+        lateForm->show();
+        QVERIFY(!lateForm->isVisible());
+        QVERIFY(!lateForm->ControlsBuilt());
+        QVERIFY(lateForm->findChildren<QObject *>().isEmpty());
+    });
+    QCOMPARE(app.Run(), 0);
+    QCOMPARE(boxes.boxes.size(), 2);
+    for (const auto &box : boxes.boxes)
+        QCOMPARE(box.text, QStringLiteral("Unresolved references: NOWHERE.source."));
+    QVERIFY(app.pendingReferences().isEmpty());
 }
 
 void ShellTest::mainMenuIsLaidOutAsDesigned()

@@ -64,7 +64,9 @@ void TApplication::created(QObject *module)
         if (!m_mainForm)
             m_mainForm = form;
     }
-    resolveReferences(module);
+    QList<QObject *> objects = module->findChildren<QObject *>();
+    objects.prepend(module);
+    resolveReferences(module, objects);
     // References that waited for this module.
     for (qsizetype i = 0; i < m_pending.size();) {
         const Pending p = m_pending[i];
@@ -89,11 +91,22 @@ QObject *TApplication::FindModule(const QString &name) const
     return nullptr;
 }
 
-void TApplication::resolveReferences(QObject *module)
+void TApplication::ControlsBuilt(TForm *form)
 {
-    QList<QObject *> objects = module->findChildren<QObject *>();
-    objects.prepend(module);
-    for (QObject *object : std::as_const(objects)) {
+    const qsizetype pendingBefore = m_pending.size();
+    resolveReferences(form, form->findChildren<QObject *>());
+    if (m_running && m_pending.size() > pendingBefore) {
+        QStringList missing;
+        for (qsizetype i = pendingBefore; i < m_pending.size(); ++i)
+            missing << m_pending[i].module + u'.' + m_pending[i].component;
+        m_pending.resize(pendingBefore);
+        throw Error(unresolvedMessage(missing));
+    }
+}
+
+void TApplication::resolveReferences(QObject *module, const QList<QObject *> &objects)
+{
+    for (QObject *object : objects) {
         auto *referrer = dynamic_cast<Referrer *>(object);
         if (!referrer)
             continue;
@@ -138,12 +151,16 @@ QStringList TApplication::pendingReferences() const
     return texts;
 }
 
+QString TApplication::unresolvedMessage(const QStringList &references)
+{
+    return QStringLiteral("Unresolved references: %1").arg(references.join(QStringLiteral(", ")));
+}
+
 int TApplication::Run()
 {
-    if (!m_pending.isEmpty()) {
-        showErrorBox(QStringLiteral("Unresolved references: %1")
-                         .arg(pendingReferences().join(QStringLiteral(", "))));
-    }
+    m_running = true;
+    if (!m_pending.isEmpty())
+        showErrorBox(unresolvedMessage(pendingReferences()));
     int code = 0;
     if (m_mainForm) {
         m_mainForm->show();

@@ -44,6 +44,9 @@ public:
 
     // References still waiting for their module, as "Module.Component" texts.
     QStringList pendingReferences() const;
+    // Resolves the references of the controls that `form` built after its creation. Once the
+    // program runs, every module exists: a reference that would wait is an Error.
+    void ControlsBuilt(TForm *form);
 
     // Shows the main form and runs the event loop until the main form is closed; then destroys
     // the objects in reverse creation order. Returns the exit code.
@@ -64,7 +67,8 @@ private:
 
     void adopt(std::unique_ptr<QObject> object);
     void created(QObject *module);
-    void resolveReferences(QObject *module);
+    void resolveReferences(QObject *module, const QList<QObject *> &objects);
+    static QString unresolvedMessage(const QStringList &references);
     void resolve(QObject *module, QObject *referrer, const QByteArray &property,
                  const QString &componentName);
 
@@ -73,6 +77,7 @@ private:
     std::vector<QObject *> m_order;
     TForm *m_mainForm = nullptr;
     QList<Pending> m_pending;
+    bool m_running = false;
 };
 
 // The one application object of the program.

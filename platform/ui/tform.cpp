@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -22,7 +23,43 @@ TForm::~TForm()
 void TForm::Loaded()
 {
     applyWindowSettings();
-    bindEvents();
+    bindFormEvents();
+    if (ControlsBuilt())
+        loadControls();
+}
+
+void TForm::buildControlsWhenShown(std::function<void()> build)
+{
+    m_buildControls = std::move(build);
+}
+
+void TForm::BuildControls()
+{
+    if (ControlsBuilt())
+        return;
+    const QObjectList before = children();
+    auto dropWhatWasBuilt = qScopeGuard([&] {
+        const QObjectList now = children();
+        for (QObject *child : now) {
+            if (!before.contains(child))
+                delete child;
+        }
+    });
+    m_buildControls();
+    loadControls();
+    if (Application)
+        Application->ControlsBuilt(this);
+    dropWhatWasBuilt.dismiss();
+    m_buildControls = nullptr;
+}
+
+void TForm::setVisible(bool visible)
+{
+    // A form shown otherwise than by ShowModal gets its controls too; it stays hidden if they
+    // cannot be bound.
+    if (visible && !ControlsBuilt() && !guarded([this] { BuildControls(); }))
+        return;
+    QWidget::setVisible(visible);
 }
 
 double TForm::textScale(const QFont &font, double dpi)
@@ -46,33 +83,50 @@ QFont TForm::unscaledFont(const QFont &font, double dpi)
     return f;
 }
 
+double TForm::screenScale() const
+{
+    // The font follows the screen's resolution by itself (it is given in points); a scaled
+    // form's controls follow the font's height.
+    return property("Scaled").toBool() ? textScale(font(), logicalDpiY()) : 1.0;
+}
+
 void TForm::applyWindowSettings()
 {
     QSize client(property("Width").toInt() - kDesignFrameWidth,
                  property("Height").toInt() - kDesignFrameHeight);
-    if (property("Scaled").toBool()) {
-        // The font follows the screen's resolution by itself (it is given in points); the
-        // controls follow the font's height.
-        const double scale = textScale(font(), logicalDpiY());
-        if (!qFuzzyCompare(scale, 1.0)) {
-            const auto scaled = [scale](int v) { return qRound(v * scale); };
-            const QList<QWidget *> widgets = findChildren<QWidget *>();
-            for (QWidget *w : widgets) {
-                const QRect g = w->geometry();
-                w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
-            }
-            client = QSize(scaled(client.width()), scaled(client.height()));
-        }
-    } else {
+    if (!property("Scaled").toBool())
         setFont(unscaledFont(font(), logicalDpiY()));
-    }
-    if (property("AutoScroll").toBool())
-        addScrollBars();
+    if (const double scale = screenScale(); !qFuzzyCompare(scale, 1.0))
+        client = QSize(qRound(client.width() * scale), qRound(client.height() * scale));
     const QVariant left = property("Left"), top = property("Top");
     if (left.isValid() && top.isValid())
         move(left.toInt(), top.toInt());
     if (property("Width").isValid() && property("Height").isValid())
         resize(client);
+}
+
+void TForm::loadControls()
+{
+    if (const double scale = screenScale(); !qFuzzyCompare(scale, 1.0)) {
+        const auto scaled = [scale](int v) { return qRound(v * scale); };
+        const QList<QWidget *> widgets = findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
+            const QRect g = w->geometry();
+            w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
+        }
+    }
+    if (property("AutoScroll").toBool())
+        addScrollBars();
+    const QString name = objectName();
+    const QList<QAbstractButton *> buttons = findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons) {
+        const QString h = button->property("OnClick").toString();
+        if (h.isEmpty())
+            continue;
+        TNotifyEvent handler = m_handlers.notify(name, h);
+        connect(button, &QAbstractButton::clicked, this,
+                [button, handler] { guarded([&] { handler(button); }); });
+    }
 }
 
 void TForm::addScrollBars()
@@ -105,22 +159,13 @@ void TForm::addScrollBars()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void TForm::bindEvents()
+void TForm::bindFormEvents()
 {
     const QString name = objectName();
     if (const QString h = property("OnShow").toString(); !h.isEmpty())
         m_onShow = m_handlers.notify(name, h);
     if (const QString h = property("OnCloseQuery").toString(); !h.isEmpty())
         m_onCloseQuery = m_handlers.closeQuery(name, h);
-    const QList<QAbstractButton *> buttons = findChildren<QAbstractButton *>();
-    for (QAbstractButton *button : buttons) {
-        const QString h = button->property("OnClick").toString();
-        if (h.isEmpty())
-            continue;
-        TNotifyEvent handler = m_handlers.notify(name, h);
-        connect(button, &QAbstractButton::clicked, this,
-                [button, handler] { guarded([&] { handler(button); }); });
-    }
 }
 
 void TForm::runOnShow()
@@ -142,6 +187,7 @@ int TForm::ShowModal()
     QPointer<QWidget> previousWindow = QApplication::activeWindow();
     QPointer<QWidget> previousFocus = QApplication::focusWidget();
 
+    BuildControls();
     m_modalResult = mrNone;
     runOnShow();
     setWindowModality(Qt::ApplicationModal);

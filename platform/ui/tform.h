@@ -4,11 +4,15 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QEventLoop;
 
-// A form: a top-level window built from its stored description. The description sets, as
-// properties of the form:
+// A form: a top-level window built from its stored description. A form is built either at once
+// or in two steps: its window (caption, place, size, font, the form's own events and references)
+// when the application creates it, its controls when it is first shown, so that a program does
+// not build at start-up the controls of windows that nobody has opened yet. The description
+// sets, as properties of the form:
 //   "Left", "Top", "Width", "Height"  its designed place and outer size, in pixels at 96 dpi;
 //   "Scaled"      whether it adapts to the screen's text size (else it keeps its pixel sizes);
 //   "AutoScroll"  whether scroll bars reach controls that a smaller window cuts off;
@@ -21,9 +25,17 @@ public:
     explicit TForm(QWidget *parent = nullptr);
     ~TForm() override;
 
-    // Applies the description's window settings and binds its events. The application calls it
-    // once the form's description has been read.
+    // Applies the description's window settings and binds the form's events, and does the same
+    // for the controls when they are there already. The application calls it once the form's
+    // description has been read.
     virtual void Loaded();
+
+    // Builds the controls of a form that waits with them until it is first shown, applies their
+    // settings, binds their events and resolves their references; does nothing once they are
+    // there. Showing the form calls it. When a reference cannot be resolved, the form drops
+    // what it built, so that it is never shown half bound, and the error is thrown.
+    void BuildControls();
+    bool ControlsBuilt() const { return !m_buildControls; }
 
     // Shows the form and runs until it closes: every other window is disabled meanwhile, and the
     // window that was active before gets the focus back afterwards. Returns the modal result.
@@ -46,13 +58,20 @@ public:
     // The font of a form that does not scale, on a screen of `dpi` dots per inch.
     static QFont unscaledFont(const QFont &font, double dpi);
 
+    void setVisible(bool visible) override;
+
 protected:
     HandlerTable &handlers() { return m_handlers; }
     void closeEvent(QCloseEvent *event) override;
+    // For a form whose controls wait until it is first shown: `build` reads their description
+    // onto the form. Called by the subclass's constructor, after the window's description.
+    void buildControlsWhenShown(std::function<void()> build);
 
 private:
+    double screenScale() const;
     void applyWindowSettings();
-    void bindEvents();
+    void bindFormEvents();
+    void loadControls();
     void addScrollBars();
     void runOnShow();
     bool runCloseQuery();
@@ -60,6 +79,7 @@ private:
     HandlerTable m_handlers;
     TNotifyEvent m_onShow;
     TCloseQueryEvent m_onCloseQuery;
+    std::function<void()> m_buildControls;
     QEventLoop *m_loop = nullptr;
     int m_modalResult = 0;
 };
