@@ -91,6 +91,11 @@ void TDBEdit::showField()
             setCursorPosition(cursor);
     } else {
         setText(value);
+        // A box without the focus shows the beginning of a text longer than itself (the year of
+        // a date and time), not its end.
+        m_cursorParked = !hasFocus();
+        if (m_cursorParked)
+            setCursorPosition(0);
     }
     setChangedSinceShown(false);
 }
@@ -126,6 +131,11 @@ void TDBEdit::restore()
 void TDBEdit::focusInEvent(QFocusEvent *event)
 {
     TFieldEdit::focusInEvent(event);
+    // Typing goes after the text, as it would had the box not shown its beginning; a click
+    // places the cursor itself afterwards.
+    if (m_cursorParked && !hasSelectedText())
+        end(false);
+    m_cursorParked = false;
     if (!changedSinceShown())
         showField();
 }

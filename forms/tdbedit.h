@@ -49,4 +49,6 @@ private:
 
     QString m_dataSourceName;
     QString m_dataField;
+    // The cursor stands at the beginning only so that the box shows the start of its text.
+    bool m_cursorParked = false;
 };

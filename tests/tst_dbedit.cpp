@@ -223,6 +223,8 @@ void DBEditTest::showsTheFieldAndFollowsTheTable()
     }
     QCOMPARE(bench.box.text(), text);
     QCOMPARE(bench.box.isReadOnly(), readOnly);
+    // Without the focus the box shows its text from the beginning.
+    QCOMPARE(bench.box.cursorPosition(), 0);
 }
 
 void DBEditTest::keystrokes_data()
