@@ -14,7 +14,9 @@ export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$(mktemp -d)
 
 work=$(mktemp -d)
-trap 'pkill -f "$work/vantorel" 2>/dev/null || true; rm -rf "$work" "$XDG_RUNTIME_DIR"' EXIT
+# What the program writes, shown when a step fails, so that a failure says why.
+log=$(mktemp)
+trap 'pkill -f "$work/vantorel" 2>/dev/null || true; rm -rf "$work" "$XDG_RUNTIME_DIR" "$log"' EXIT
 
 # A copy of the program in a fresh folder, with the table files next to it.
 fresh() {
@@ -39,7 +41,8 @@ window() {
         find "$1" && return
         sleep 0.1
     done
-    echo "no window '$1'" >&2
+    echo "no window '$1'; the program wrote:" >&2
+    cat "$log" >&2
     return 1
 }
 
@@ -49,7 +52,8 @@ gone() {
         find "$1" >/dev/null || return 0
         sleep 0.1
     done
-    echo "window '$1' did not close" >&2
+    echo "window '$1' did not close; the program wrote:" >&2
+    cat "$log" >&2
     return 1
 }
 
@@ -58,14 +62,15 @@ typeText() { xdotool type --delay 60 "$1"; sleep 0.3; }
 press() { xdotool key --delay 80 "$@"; sleep 0.4; }
 
 start() {
-    env -u LC_ALL LANG=zh_CN.UTF-8 "$work/vantorel" >/dev/null 2>&1 &
+    env -u LC_ALL LANG=zh_CN.UTF-8 "$work/vantorel" >"$log" 2>&1 &
     menu=$(window form1)
 }
 
 finish() {
     click "$menu" 76 304   # 关闭
     for _ in $(seq 50); do pgrep -f "$work/vantorel" >/dev/null || return 0; sleep 0.1; done
-    echo "the program did not end" >&2
+    echo "the program did not end; it wrote:" >&2
+    cat "$log" >&2
     return 1
 }
 
