@@ -91,7 +91,7 @@ QObject *TApplication::FindModule(const QString &name) const
     return nullptr;
 }
 
-void TApplication::ControlsBuilt(TForm *form)
+void TApplication::resolveControls(TForm *form)
 {
     const qsizetype pendingBefore = m_pending.size();
     resolveReferences(form, form->findChildren<QObject *>());

@@ -46,7 +46,7 @@ public:
     QStringList pendingReferences() const;
     // Resolves the references of the controls that `form` built after its creation. Once the
     // program runs, every module exists: a reference that would wait is an Error.
-    void ControlsBuilt(TForm *form);
+    void resolveControls(TForm *form);
 
     // Shows the main form and runs the event loop until the main form is closed; then destroys
     // the objects in reverse creation order. Returns the exit code.

@@ -48,7 +48,7 @@ void TForm::BuildControls()
     m_buildControls();
     loadControls();
     if (Application)
-        Application->ControlsBuilt(this);
+        Application->resolveControls(this);
     dropWhatWasBuilt.dismiss();
     m_buildControls = nullptr;
 }
