@@ -7,7 +7,7 @@
 #   <name>_controls.ui  the form's controls and tab order, and nothing of the form's own
 #                       properties                                         -> Ui::<Class>Controls
 #
-# A source of the target includes "ui_<name>_window.h" and "ui_<name>_controls.h". The cut
+# The source <name>.cpp includes "ui_<name>_window.h" and "ui_<name>_controls.h". The cut
 # relies on the layout that Designer writes: one space of indentation per level of nesting, and
 # the form's own properties before its first control.
 function(vantorel_split_form target ui)
@@ -46,9 +46,20 @@ function(vantorel_split_form target ui)
             set(content "${formTag}${controls}")
         endif()
         # Written only when it changed, so that uic runs only then.
-        file(WRITE ${dir}/${name}_${part}.ui.new "${content}")
-        configure_file(${dir}/${name}_${part}.ui.new ${dir}/${name}_${part}.ui COPYONLY)
-        target_sources(${target} PRIVATE ${dir}/${name}_${part}.ui)
+        set(out ${dir}/${name}_${part}.ui)
+        set(written "")
+        if(EXISTS ${out})
+            file(READ ${out} written)
+        endif()
+        if(NOT written STREQUAL content)
+            file(WRITE ${out} "${content}")
+        endif()
+        list(APPEND parts ${out})
     endforeach()
-    set_property(TARGET ${target} APPEND PROPERTY AUTOUIC_SEARCH_PATHS ${dir})
+    # uic runs as a build step of its own for each part, so that a changed description rebuilds
+    # the form in the same build. The form's source includes only these two headers.
+    qt_wrap_ui(headers ${parts})
+    target_sources(${target} PRIVATE ${headers})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+    set_source_files_properties(${name}.cpp ${ui} PROPERTIES SKIP_AUTOUIC ON)
 endfunction()
