@@ -96,9 +96,7 @@ void TApplication::resolveControls(TForm *form)
     const qsizetype pendingBefore = m_pending.size();
     resolveReferences(form, form->findChildren<QObject *>());
     if (m_running && m_pending.size() > pendingBefore) {
-        QStringList missing;
-        for (qsizetype i = pendingBefore; i < m_pending.size(); ++i)
-            missing << m_pending[i].module + u'.' + m_pending[i].component;
+        const QStringList missing = pendingFrom(pendingBefore);
         m_pending.resize(pendingBefore);
         throw Error(unresolvedMessage(missing));
     }
@@ -145,9 +143,14 @@ void TApplication::resolve(QObject *module, QObject *referrer, const QByteArray 
 
 QStringList TApplication::pendingReferences() const
 {
+    return pendingFrom(0);
+}
+
+QStringList TApplication::pendingFrom(qsizetype first) const
+{
     QStringList texts;
-    for (const Pending &p : m_pending)
-        texts << p.module + u'.' + p.component;
+    for (qsizetype i = first; i < m_pending.size(); ++i)
+        texts << m_pending[i].module + u'.' + m_pending[i].component;
     return texts;
 }
 

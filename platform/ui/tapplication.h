@@ -68,6 +68,8 @@ private:
     void adopt(std::unique_ptr<QObject> object);
     void created(QObject *module);
     void resolveReferences(QObject *module, const QList<QObject *> &objects);
+    // The pending references from the `first` on, as "Module.Component" texts.
+    QStringList pendingFrom(qsizetype first) const;
     static QString unresolvedMessage(const QStringList &references);
     void resolve(QObject *module, QObject *referrer, const QByteArray &property,
                  const QString &componentName);

@@ -25,6 +25,13 @@ fresh() {
     "$tool" create "$work" >/dev/null
 }
 
+# Says what went wrong and what the program wrote; fails.
+failed() {
+    echo "$1; the program wrote:" >&2
+    cat "$log" >&2
+    return 1
+}
+
 # The visible window of exactly that title, if there is one. Titles are compared here, not by
 # xdotool's pattern search, which does not match Chinese titles.
 find() {
@@ -41,9 +48,7 @@ window() {
         find "$1" && return
         sleep 0.1
     done
-    echo "no window '$1'; the program wrote:" >&2
-    cat "$log" >&2
-    return 1
+    failed "no window '$1'"
 }
 
 # Waits until the window of that title is gone.
@@ -52,9 +57,7 @@ gone() {
         find "$1" >/dev/null || return 0
         sleep 0.1
     done
-    echo "window '$1' did not close; the program wrote:" >&2
-    cat "$log" >&2
-    return 1
+    failed "window '$1' did not close"
 }
 
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
@@ -69,9 +72,7 @@ start() {
 finish() {
     click "$menu" 76 304   # 关闭
     for _ in $(seq 50); do pgrep -f "$work/vantorel" >/dev/null || return 0; sleep 0.1; done
-    echo "the program did not end; it wrote:" >&2
-    cat "$log" >&2
-    return 1
+    failed "the program did not end"
 }
 
 expect() {
