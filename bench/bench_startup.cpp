@@ -4,7 +4,7 @@
 // to start a bus for its accessibility bridge, which costs milliseconds at a point that differs
 // between the two programs. Run it as
 //
-//   xvfb-run -a dbus-run-session bench_startup [RUNS]      (default 10 runs)
+//   xvfb-run -a -s -noreset dbus-run-session bench_startup [RUNS]   (default 10 runs)
 //
 // Prints the figures; checks nothing.
 #include "bench/runchild.h"
@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
     int screenNumber = 0;
     xcb_connection_t *x = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(x)) {
-        out << "no X display: run bench_startup under xvfb-run\n";
+        out << "no X display: run bench_startup under xvfb-run -s -noreset\n";
         return 1;
     }
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;

@@ -19,7 +19,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat <<MSG
 Vantorel is built, with its table files in $(pwd)/$bin, but there is no display to show it on.
 Run it from a desktop session:         $(pwd)/$bin/vantorel
-or on a virtual display and look at it: xvfb-run -a $(pwd)/$bin/vantorel
+or on a virtual display and look at it: xvfb-run -a -s -noreset $(pwd)/$bin/vantorel
 MSG
     exit 1
 fi

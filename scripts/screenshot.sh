@@ -11,7 +11,7 @@ out=$(realpath -m "${1:-docs/images/main-menu.png}")
 button=${2:-0}
 captions=(form1 form2 Form3 Form5 Form8 Form9 "Print Preview")
 export LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$(mktemp -d)
-exec xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+exec xvfb-run -a -s "-noreset -screen 0 800x600x24" bash -c '
     out=$0 button=$1 caption=$2
     env -u LC_ALL LANG=zh_CN.UTF-8 build/bin/vantorel &
     pid=$!
