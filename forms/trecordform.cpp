@@ -53,11 +53,15 @@ void TRecordForm::FormCloseQuery(QObject *, bool &)
 {
     // The question comes whenever a record is pending, changed or not; OK stores it, and a
     // store that fails keeps the form open (the caller shows the error). CanClose stays true.
-    const DataSetState state = Table()->State();
+    // A form without a table has nothing to save, and must not stand in the way of closing.
+    TDataSet *table = m_source ? m_source->DataSet() : nullptr;
+    if (!table)
+        return;
+    const DataSetState state = table->State();
     if (state != DataSetState::Edit && state != DataSetState::Insert &&
         state != DataSetState::SetKey)
         return;
     if (showMessageBox({QStringLiteral("数据没有保存,需要保存吗?"), QStringLiteral("提示"),
                         MsgButtons::OKCancel, MsgIcon::None}) == mrOk)
-        Table()->Post();
+        table->Post();
 }

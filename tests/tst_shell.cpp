@@ -8,6 +8,7 @@
 #include "forms/unit5.h"
 #include "forms/unit8.h"
 #include "forms/unit9.h"
+#include "platform/db/tfield.h"
 #include "platform/db/tquery.h"
 #include "platform/db/ttable.h"
 #include "platform/error.h"
@@ -104,6 +105,8 @@ private slots:
     void mainMenuIsLaidOutAsDesigned();
     void menuButtonsShowTheirFormsModally();
     void closeButtonEndsTheProgramDestroyingInReverse();
+    void pendingRecordsAreAskedForBeforeTheProgramEnds_data();
+    void pendingRecordsAreAskedForBeforeTheProgramEnds();
 };
 
 void ShellTest::titleFromTheExecutable_data()
@@ -334,6 +337,93 @@ void ShellTest::closeButtonEndsTheProgramDestroyingInReverse()
     QCOMPARE(app.Run(), 0);
     QCOMPARE(destroyed, QStringList({"QuickReport4", "Form9", "Form8", "Data1", "Form5", "Form3",
                                      "Form2", "Form1"}));
+}
+
+void ShellTest::pendingRecordsAreAskedForBeforeTheProgramEnds_data()
+{
+    QTest::addColumn<bool>("staffPending");
+    QTest::addColumn<bool>("clockPending");
+    QTest::addColumn<bool>("duplicateStaff");
+    // The answers given, one per box, in the order the boxes come: the question ("Q"), which
+    // is answered with OK or Cancel, or an error box ("E"), answered with OK.
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("staffStored");
+    QTest::addColumn<QString>("clocksStored");
+    // How often the main menu is closed; the program must end with the last.
+    QTest::addColumn<int>("closes");
+
+    QTest::newRow("nothing pending: no question") << false << false << false << QStringList() << ""
+                                                  << "0" << 1;
+    QTest::newRow("OK stores, Cancel drops, in creation order")
+        << true << true << false << QStringList{"Q:ok", "Q:cancel"} << "7"
+        << "0" << 1;
+    QTest::newRow("both stored") << true << true << false << QStringList{"Q:ok", "Q:ok"} << "7"
+                                 << "1" << 1;
+    // A store that fails keeps the program running with the record pending; the second close
+    // asks again.
+    QTest::newRow("a refused store keeps the program")
+        << true << false << true << QStringList{"Q:ok", "E:ok", "Q:cancel"} << "7"
+        << "0" << 2;
+}
+
+void ShellTest::pendingRecordsAreAskedForBeforeTheProgramEnds()
+{
+    QFETCH(bool, staffPending);
+    QFETCH(bool, clockPending);
+    QFETCH(bool, duplicateStaff);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, staffStored);
+    QFETCH(QString, clocksStored);
+    QFETCH(int, closes);
+
+    TableFolder folder;
+    TApplication app(QCoreApplication::applicationFilePath());
+    CreateModules(app);
+    for (QObject *c : Data1->Components()) {
+        if (auto *dataset = qobject_cast<TDataSet *>(c))
+            dataset->setDatabaseName(folder.path());
+    }
+    if (duplicateStaff) {
+        Data1->renyuan1->Open();
+        Data1->renyuan1->Append();
+        Data1->renyuan1->FieldByName("员工号")->setText("7");
+        Data1->renyuan1->Post();
+    }
+    if (staffPending) {
+        Data1->renyuan1->Open();
+        Data1->renyuan1->Append();
+        Data1->renyuan1->FieldByName("员工号")->setText("7");
+    }
+    if (clockPending) {
+        Data1->cqjl->Open();
+        Data1->cqjl->Append();
+        Data1->cqjl->FieldByName("员工号")->setText("8");
+    }
+
+    QStringList seen;
+    qsizetype next = 0;
+    const MessageBoxHandler previous = setMessageBoxHandler([&](const MessageBoxRequest &r) {
+        const bool question = r.text == QStringLiteral("数据没有保存,需要保存吗?");
+        if (question)
+            [&] { QCOMPARE(r.caption, QStringLiteral("提示")); }();
+        const QString answer = boxes.value(next++).section(u':', 1);
+        seen << (question ? QStringLiteral("Q:") : QStringLiteral("E:")) + answer;
+        return answer == QStringLiteral("ok") ? int(mrOk) : int(mrCancel);
+    });
+    const auto restore = qScopeGuard([&] { setMessageBoxHandler(previous); });
+    auto *close = Form1->findChild<QPushButton *>("Button7");
+    std::function<void()> closeMenu = [&] {
+        close->click();
+        if (--closes > 0)
+            QTimer::singleShot(0, close, closeMenu);
+    };
+    QTimer::singleShot(0, close, closeMenu);
+    QCOMPARE(app.Run(), 0);
+    QCOMPARE(seen, boxes);
+
+    // What reached the files.
+    QCOMPARE(folder.scalar("ryxx.DB", "SELECT group_concat(员工号) FROM ryxx"), staffStored);
+    QCOMPARE(folder.scalar("cqjl.DB", "SELECT count(*) FROM cqjl"), clocksStored);
 }
 
 QTEST_MAIN(ShellTest)

@@ -179,6 +179,16 @@ void TApplication::Terminate()
     QCoreApplication::exit(0);
 }
 
+bool TApplication::CloseQueries()
+{
+    for (QObject *module : m_order) {
+        auto *form = qobject_cast<TForm *>(module);
+        if (form && form != m_mainForm && !form->CloseQuery())
+            return false;
+    }
+    return true;
+}
+
 void TApplication::DestroyModules()
 {
     m_mainForm = nullptr;

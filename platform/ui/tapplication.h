@@ -53,6 +53,10 @@ public:
     int Run();
     // Ends the event loop at once.
     void Terminate();
+    // Before the program ends: runs the close query of every form but the main form, in
+    // creation order, so that a form holding unsaved work can ask about it. Stops at the first
+    // that refuses (its error shown) and returns false; the program then keeps running.
+    bool CloseQueries();
     // Destroys the top-level objects, last created first.
     void DestroyModules();
 

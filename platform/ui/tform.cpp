@@ -174,7 +174,7 @@ void TForm::runOnShow()
         guarded([this] { m_onShow(this); });
 }
 
-bool TForm::runCloseQuery()
+bool TForm::CloseQuery()
 {
     bool canClose = true;
     if (m_onCloseQuery && !guarded([&] { m_onCloseQuery(this, canClose); }))
@@ -214,18 +214,20 @@ void TForm::Close()
     if (m_loop) {
         // A modal form closes with the cancel result, once its close query lets it.
         m_modalResult = mrCancel;
-        if (runCloseQuery())
+        if (CloseQuery())
             m_loop->exit();
         else
             m_modalResult = mrNone;
         return;
     }
     if (Application && Application->MainForm() == this) {
-        // The main form asks nothing and ends the program at once, without hiding first.
-        Application->Terminate();
+        // The main form asks nothing of its own and ends the program without hiding first; a
+        // record left pending in another form is asked about before it would be lost.
+        if (Application->CloseQueries())
+            Application->Terminate();
         return;
     }
-    if (runCloseQuery())
+    if (CloseQuery())
         hide();
 }
 

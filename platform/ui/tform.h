@@ -41,8 +41,12 @@ public:
     // window that was active before gets the focus back afterwards. Returns the modal result.
     int ShowModal();
     // Asks the form to close: runs the close query; a modal form then ends its loop; the main
-    // form ends the application.
+    // form ends the application once the other forms' close queries let it (see
+    // TApplication::CloseQueries).
     void Close();
+    // Runs the form's close query; an error in it is shown in the error box. Returns whether the
+    // form may close.
+    bool CloseQuery();
 
     int ModalResult() const { return m_modalResult; }
     bool isModal() const { return m_loop != nullptr; }
@@ -74,7 +78,6 @@ private:
     void loadControls();
     void addScrollBars();
     void runOnShow();
-    bool runCloseQuery();
 
     HandlerTable m_handlers;
     TNotifyEvent m_onShow;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program on an X display as a person would: mouse clicks and key strokes from
-# xdotool, then checks the table files with vantorel-tables export. Run under xvfb-run and dbus-run-session:
+# xdotool, then checks the table files with vantorel-tables export. Run under xvfb-run, with the
+# server argument -noreset, and dbus-run-session:
 #   forms.sh PATH/TO/vantorel PATH/TO/vantorel-tables
 set -euo pipefail
 program=$1
@@ -70,7 +71,8 @@ start() {
 }
 
 finish() {
-    click "$menu" 76 304   # 关闭
+    # 关闭, unless the program has ended already (after a question the caller answered).
+    if pgrep -f "$work/vantorel" >/dev/null; then click "$menu" 76 304; fi
     for _ in $(seq 50); do pgrep -f "$work/vantorel" >/dev/null || return 0; sleep 0.1; done
     failed "the program did not end"
 }
@@ -85,6 +87,18 @@ expect() {
         echo "PASS $3"
     fi
 }
+
+# 0. The display outlives its programs. Each scenario ends its program and starts the next; a
+# server that resets itself when its last client leaves refuses the next program for a moment,
+# and Qt then aborts at start. A mark left on the root window survives only on a server that
+# does not reset.
+xprop -root -f _VANTOREL_PROBE 8s -set _VANTOREL_PROBE kept
+sleep 0.5
+if [ "$(xprop -root _VANTOREL_PROBE 2>/dev/null)" != '_VANTOREL_PROBE(STRING) = "kept"' ]; then
+    echo "FAIL the X server resets when its last program ends: start it with -noreset"
+    exit 1
+fi
+echo "PASS the X server outlives its programs"
 
 # 1. A staff record with a Chinese name, typed into the edit boxes, saved through the question.
 fresh; start
@@ -148,6 +162,9 @@ click "$form" 232 244                    # 返回主菜单: the question
 window 提示 >/dev/null
 press Escape                             # Cancel: nothing is stored, the record stays pending
 gone Form3
+click "$menu" 76 304                     # 关闭: the pending record is asked about once more
+window 提示 >/dev/null
+press Escape                             # Cancel drops it, and the program ends
 finish
 expect ccjl.DB '记录号,员工号,出差开始时间,出差结束时间' "an invalid date stores nothing"
 
