@@ -1,5 +1,6 @@
 // Typed text to a field's value and back, for every kind a form types into, under locale
-// settings taken from the input's first bytes. A value's text must read back as the same value.
+// settings taken from the input's first bytes. A value's text must read back as the same value,
+// and so must its ISO text, in every locale.
 #include "fuzz/fuzzsupport.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/gbk.h"
@@ -17,8 +18,8 @@ const QList<LocaleSettings> &realLocales()
 {
     static const QList<LocaleSettings> all = [] {
         QList<LocaleSettings> out;
-        for (const char *name :
-             {"zh_CN", "zh_TW", "en_US", "en_GB", "de_DE", "fr_FR", "ko_KR", "ja_JP", "fi_FI", "C"})
+        for (const char *name : {"zh_CN", "zh_TW", "en_US", "en_GB", "de_DE", "fr_FR", "ko_KR",
+                                 "ja_JP", "fi_FI", "C", "nl_NL"})
             out << LocaleSettings::fromLocale(QLocale(QString::fromLatin1(name)));
         return out;
     }();
@@ -64,6 +65,41 @@ LocaleSettings localeFrom(fuzz::Input &in)
 bool fourDigitYears(const LocaleSettings &s)
 {
     return s.shortDateFormat.contains(QStringLiteral("yyy"), Qt::CaseInsensitive);
+}
+
+// Whether the locale writes dates and times as ISO 8601 does (the C locale).
+bool writesIso(const LocaleSettings &s)
+{
+    const LocaleSettings iso = LocaleSettings::iso();
+    return s.shortDateFormat == iso.shortDateFormat && s.dateSeparator == iso.dateSeparator &&
+           s.timeSeparator == iso.timeSeparator && !s.twelveHourClock && s.hourLeadingZero;
+}
+
+// A date or date-time value's ISO text reads back as the value in every locale; a locale whose
+// own form puts the day or month first with "-" reads a year up to 31 as its own form. A locale
+// that writes ISO shows the ISO text, without the time at midnight.
+void checkIsoForm(const FieldDef &field, const QVariant &value, const QString &shown,
+                  const LocaleSettings &locale)
+{
+    const bool dateOnly = field.kind == FieldKind::Date;
+    const QDateTime moment = value.toDateTime();
+    const QString iso =
+        dateOnly ? isotext::fromDate(value.toDate()) : isotext::fromDateTime(moment);
+    const QString detail = iso + u'\n' + shown;
+    if (moment.date().year() > 31) {
+        QVariant back;
+        try {
+            back = fieldtext::valueFromText(field, iso, locale);
+        } catch (const Error &e) {
+            fuzz::require(false, "ISO text refused", detail + u'\n' + e.message());
+        }
+        fuzz::require(back == value, "ISO text reads as another value", detail);
+    }
+    if (!writesIso(locale))
+        return;
+    const bool midnight =
+        moment.time().hour() == 0 && moment.time().minute() == 0 && moment.time().second() == 0;
+    fuzz::require(shown == iso.left(dateOnly || midnight ? 10 : 19), "not shown as ISO", detail);
 }
 
 void checkIsoText(const QString &text)
@@ -127,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case FieldKind::Date:
         // A two-digit year reads back in the hundred years around today.
         fuzz::require(!fourDigitYears(locale) || again == value, "date changes", detail);
+        checkIsoForm(field, value, shown, locale);
         break;
     case FieldKind::DateTime: {
         // Text shows whole seconds.
@@ -134,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         whole.setTime(QTime(whole.time().hour(), whole.time().minute(), whole.time().second()));
         fuzz::require(!fourDigitYears(locale) || again.toDateTime() == whole,
                       "date and time change", detail);
+        checkIsoForm(field, value, shown, locale);
         break;
     }
     default:

@@ -39,6 +39,12 @@ LocaleSettings settingsFor(const QString &name)
         s.dateSeparator = u'.';
         s.timeSeparator = u'.';
         s.decimalSeparator = u',';
+    } else if (name == u"dashes") { // day-month-year with "-", as ISO dates are written
+        s.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+        s.dateSeparator = u'-';
+    } else if (name == u"C") {
+        s = LocaleSettings::fromLocale(QLocale::c());
+        s.today = QDate(2024, 6, 15);
     } else {
         qFatal("unknown test locale");
     }
@@ -107,6 +113,8 @@ private slots:
     void isoText();
     void fromLocale_data();
     void fromLocale();
+    void systemLocale_data();
+    void systemLocale();
 };
 
 void TestFieldText::integerFromText_data()
@@ -286,6 +294,32 @@ void TestFieldText::dateFromText_data()
                               << "3/5/24" << QDate(2024, 3, 5);
     QTest::newRow("mdy two numbers") << "mdy12"
                                      << "3/5" << QDate(2024, 3, 5);
+    QTest::newRow("C: ISO") << "C"
+                            << "2026-12-09" << QDate(2026, 12, 9);
+    QTest::newRow("C: two numbers") << "C"
+                                    << "12-9" << QDate(2024, 12, 9);
+    QTest::newRow("C: impossible day") << "C"
+                                       << "2026-02-30" << bad;
+    QTest::newRow("ISO in dmy") << "dmy"
+                                << "2026-12-09" << QDate(2026, 12, 9);
+    QTest::newRow("ISO in mdy") << "mdy12"
+                                << " 2026-2-3" << QDate(2026, 2, 3);
+    QTest::newRow("ISO with one separator for all") << "dots"
+                                                    << "2026-12-09" << QDate(2026, 12, 9);
+    QTest::newRow("ISO impossible day") << "dmy"
+                                        << "2026-02-30" << bad;
+    QTest::newRow("ISO needs four-digit year") << "dmy"
+                                               << "26-12-09" << bad;
+    QTest::newRow("ISO needs the day") << "dmy"
+                                       << "2026-12" << bad;
+    QTest::newRow("ISO without time in a date") << "dmy"
+                                                << "2026-12-09 08:05" << bad;
+    QTest::newRow("dashes: own form") << "dashes"
+                                      << "09-12-2026" << QDate(2026, 12, 9);
+    QTest::newRow("dashes: ISO") << "dashes"
+                                 << "2026-12-09" << QDate(2026, 12, 9);
+    QTest::newRow("dashes: own reading first") << "dashes"
+                                               << "0012-05-06" << QDate(2006, 5, 12);
 }
 
 void TestFieldText::dateFromText()
@@ -366,6 +400,18 @@ void TestFieldText::dateTimeFromText_data()
                                                     << "10.3" << utc(2024, 3, 10);
     QTest::newRow("same separators: time alone") << "dots"
                                                  << "10.30.15" << utc(1899, 12, 30, 10, 30, 15);
+    QTest::newRow("C: ISO") << "C"
+                            << "2026-12-09 08:05:00" << utc(2026, 12, 9, 8, 5);
+    QTest::newRow("ISO in dmy") << "dmy"
+                                << "2026-12-09 08:05:07" << utc(2026, 12, 9, 8, 5, 7);
+    QTest::newRow("ISO date alone") << "mdy12"
+                                    << "2026-12-09" << utc(2026, 12, 9);
+    QTest::newRow("ISO milliseconds") << "dots"
+                                      << "2026-12-09 8:05:00.250" << utc(2026, 12, 9, 8, 5, 0, 250);
+    QTest::newRow("ISO impossible day") << "dmy"
+                                        << "2026-02-30 08:05" << bad;
+    QTest::newRow("ISO time has its own separator") << "dots"
+                                                    << "2026-12-09 08.05" << bad;
 }
 
 void TestFieldText::dateTimeFromText()
@@ -422,6 +468,11 @@ void TestFieldText::displayText_data()
         << "before" << Dt << QVariant(utc(2024, 3, 5, 15, 4, 5)) << "2024/3/5 下午 3:04:05";
     QTest::newRow("one separator")
         << "dots" << Dt << QVariant(utc(2024, 3, 5, 15, 4, 5)) << "5.3.2024 15.04.05";
+    QTest::newRow("C: date") << "C" << FieldKind::Date << QVariant(QDate(2026, 12, 9))
+                             << "2026-12-09";
+    QTest::newRow("C: date and time")
+        << "C" << Dt << QVariant(utc(2026, 12, 9, 8, 5)) << "2026-12-09 08:05:00";
+    QTest::newRow("C: midnight") << "C" << Dt << QVariant(utc(2026, 12, 9)) << "2026-12-09";
 }
 
 // Each displayed value also reads back as itself: what a grid shows, an edit box accepts.
@@ -584,10 +635,14 @@ void TestFieldText::fromLocale_data()
                            << "5.3.2024 9.04.05" << false << QChar(u',');
     QTest::newRow("ko_KR") << QLocale(QLocale::Korean, QLocale::SouthKorea) << "24. 3. 5."
                            << "24. 3. 5. 오전 9:04:05" << true << QChar(u'.');
+    QTest::newRow("nl_NL") << QLocale(QLocale::Dutch, QLocale::Netherlands) << "05-03-2024"
+                           << "05-03-2024 09:04:05" << false << QChar(u',');
+    QTest::newRow("C") << QLocale::c() << "2024-03-05"
+                       << "2024-03-05 09:04:05" << false << QChar(u'.');
 }
 
 // Real locales: the settings show a day and a moment as the locale writes them, and read back
-// what they show.
+// what they show and the ISO form.
 void TestFieldText::fromLocale()
 {
     QFETCH(QLocale, locale);
@@ -609,6 +664,61 @@ void TestFieldText::fromLocale()
     QCOMPARE(fieldtext::displayText(dateTimeField, moment, settings), dateTime);
     QCOMPARE(fieldtext::valueFromText(dateField, date, settings), QVariant(QDate(2024, 3, 5)));
     QCOMPARE(fieldtext::valueFromText(dateTimeField, dateTime, settings), QVariant(moment));
+    QCOMPARE(convert(dateField, QStringLiteral("2024-03-05"), settings).value,
+             QVariant(QDate(2024, 3, 5)));
+    QCOMPARE(convert(dateTimeField, QStringLiteral("2024-03-05 09:04:05"), settings).value,
+             QVariant(moment));
+}
+
+void TestFieldText::systemLocale_data()
+{
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<QByteArray>("lcTime");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QString>("dateTime"); // 5 March 2024 9:04:05
+
+    const QString iso = QStringLiteral("2024-03-05 09:04:05");
+    const QString chinese = QStringLiteral("2024/3/5 09:04:05");
+    QTest::newRow("C.UTF-8") << QByteArray() << QByteArray() << QByteArray("C.UTF-8") << iso;
+    QTest::newRow("C") << QByteArray() << QByteArray() << QByteArray("C") << iso;
+    QTest::newRow("POSIX") << QByteArray() << QByteArray() << QByteArray("POSIX") << iso;
+    QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << iso;
+    QTest::newRow("Chinese") << QByteArray() << QByteArray() << QByteArray("zh_CN.UTF-8")
+                             << chinese;
+    QTest::newRow("LC_TIME before LANG")
+        << QByteArray() << QByteArray("zh_CN.UTF-8") << QByteArray("C.UTF-8") << chinese;
+    QTest::newRow("LC_TIME of C") << QByteArray() << QByteArray("POSIX")
+                                  << QByteArray("zh_CN.UTF-8") << iso;
+    QTest::newRow("LC_ALL before all")
+        << QByteArray("C") << QByteArray("zh_CN.UTF-8") << QByteArray("zh_CN.UTF-8") << iso;
+}
+
+// The user's locale as the environment names it: the C locale, however written, shows ISO.
+void TestFieldText::systemLocale()
+{
+    QFETCH(QByteArray, lcAll);
+    QFETCH(QByteArray, lcTime);
+    QFETCH(QByteArray, lang);
+    QFETCH(QString, dateTime);
+
+    const auto set = [](const char *name, const QByteArray &value) {
+        return value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    };
+    const char *names[] = {"LC_ALL", "LC_TIME", "LANG"};
+    const QByteArray values[] = {lcAll, lcTime, lang};
+    QByteArray saved[3];
+    for (int i = 0; i < 3; ++i) {
+        saved[i] = qgetenv(names[i]);
+        set(names[i], values[i]);
+    }
+    const LocaleSettings settings = LocaleSettings::system();
+    for (int i = 0; i < 3; ++i)
+        set(names[i], saved[i]);
+
+    const QDateTime moment = utc(2024, 3, 5, 9, 4, 5);
+    QCOMPARE(fieldtext::displayText(field(FieldKind::DateTime), moment, settings), dateTime);
+    QCOMPARE(fieldtext::valueFromText(field(FieldKind::DateTime), dateTime, settings),
+             QVariant(moment));
 }
 
 QTEST_GUILESS_MAIN(TestFieldText)

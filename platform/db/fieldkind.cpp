@@ -325,10 +325,14 @@ struct DateMatch
     qsizetype end;
 };
 
-// Every valid date that the text holds from its start, longest reading first: two or three
-// numbers, each with or without the one trailing separator. A date-time needs the shorter
+// A locale's own date may leave out the year; an ISO one may not.
+constexpr int kLocaleNumbers = 2;
+constexpr int kIsoNumbers = 3;
+
+// Every valid date that the text holds from its start, longest reading first: fewest (2 or 3) to
+// three numbers, each with or without the one trailing separator. A date-time needs the shorter
 // readings when the date and time separators are the same character.
-std::vector<DateMatch> scanDates(QStringView text, const LocaleSettings &locale)
+std::vector<DateMatch> scanDates(QStringView text, const LocaleSettings &locale, int fewest)
 {
     std::vector<DateMatch> matches;
     DateNumber n[3];
@@ -338,7 +342,7 @@ std::vector<DateMatch> scanDates(QStringView text, const LocaleSettings &locale)
         if (!scanner.takeNumber(&n[count].value, &n[count].digits))
             break;
         ++count;
-        const QDate date = count >= 2 ? makeDate(n, count, locale) : QDate();
+        const QDate date = count >= fewest ? makeDate(n, count, locale) : QDate();
         if (date.isValid())
             matches.push_back({date, scanner.pos()});
         if (!scanner.takeSeparator(locale.dateSeparator))
@@ -392,25 +396,69 @@ std::optional<QTime> scanTime(QStringView text, qsizetype pos, const LocaleSetti
     return QTime(hour, minute, second, msec);
 }
 
-QVariant dateFromText(const QString &text, const LocaleSettings &locale)
+// A date that takes the whole text.
+std::optional<QDate> wholeDate(QStringView text, const LocaleSettings &locale, int fewest)
 {
-    for (const DateMatch &match : scanDates(text, locale))
+    for (const DateMatch &match : scanDates(text, locale, fewest))
         if (match.end == text.size())
             return match.date;
-    throw Error(QStringLiteral("'%1' is not a valid date").arg(text));
+    return std::nullopt;
 }
 
-// The date readings are tried before the time alone, so that text which reads as a date is one.
-QVariant dateTimeFromText(const QString &text, const LocaleSettings &locale)
+// A date, then a time or nothing. The date readings are tried in turn, so that a date-time whose
+// separators are all one character finds where its date ends.
+std::optional<QDateTime> dateAndTime(QStringView text, const LocaleSettings &locale, int fewest)
 {
-    for (const DateMatch &match : scanDates(text, locale)) {
+    for (const DateMatch &match : scanDates(text, locale, fewest)) {
         if (match.end == text.size())
             return QDateTime(match.date, QTime(0, 0), Qt::UTC);
         if (const auto time = scanTime(text, match.end, locale))
             return QDateTime(match.date, *time, Qt::UTC);
     }
+    return std::nullopt;
+}
+
+// Text that the locale's own reading refused is read as ISO 8601 when it begins with a
+// four-digit year and "-": then month and day, and for a date and time an optional time of
+// hours, minutes and seconds. Only a four-digit year may go first, so that a locale writing
+// "dd-MM-yyyy" reads its own texts as before; three numbers are needed, as "2026-12" is no date.
+bool startsWithIsoYear(QStringView text)
+{
+    Scanner s(text, 0);
+    s.skipBlanks();
+    int year = 0, digits = 0;
+    return s.takeNumber(&year, &digits) && digits == 4 && s.takeSeparator(u'-');
+}
+
+LocaleSettings isoSettings(const LocaleSettings &locale)
+{
+    LocaleSettings iso = LocaleSettings::iso();
+    iso.today = locale.today;
+    return iso;
+}
+
+QVariant dateFromText(const QString &text, const LocaleSettings &locale)
+{
+    if (const auto date = wholeDate(text, locale, kLocaleNumbers))
+        return *date;
+    if (startsWithIsoYear(text))
+        if (const auto date = wholeDate(text, isoSettings(locale), kIsoNumbers))
+            return *date;
+    throw Error(QStringLiteral("'%1' is not a valid date").arg(text));
+}
+
+// The date readings are tried before the time alone, so that text which reads as a date is one;
+// the locale's own readings, the time alone included, come before ISO, so that no text that the
+// locale reads changes its meaning.
+QVariant dateTimeFromText(const QString &text, const LocaleSettings &locale)
+{
+    if (const auto value = dateAndTime(text, locale, kLocaleNumbers))
+        return *value;
     if (const auto time = scanTime(text, 0, locale))
         return QDateTime(kTimeOnlyDate, *time, Qt::UTC);
+    if (startsWithIsoYear(text))
+        if (const auto value = dateAndTime(text, isoSettings(locale), kIsoNumbers))
+            return *value;
     throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
 }
 

@@ -147,10 +147,43 @@ LocaleSettings &currentInstance()
     return settings;
 }
 
+QChar decimalSeparatorOf(const QLocale &locale, QChar fallback)
+{
+    const QString decimalPoint = locale.decimalPoint();
+    return decimalPoint.isEmpty() ? fallback : decimalPoint[0];
+}
+
+// The locale whose date and time formats the user has, named as Qt's system locale on Unix
+// finds it; C, C.UTF-8 and POSIX all make the C locale.
+QLocale timeLocale()
+{
+    for (const char *variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            return QLocale(name);
+    }
+    return QLocale::c();
+}
+
 } // namespace
+
+LocaleSettings LocaleSettings::iso()
+{
+    LocaleSettings settings;
+    settings.shortDateFormat = QStringLiteral("yyyy/MM/dd");
+    settings.dateSeparator = u'-';
+    settings.timeSeparator = u':';
+    settings.twelveHourClock = false;
+    settings.hourLeadingZero = true;
+    settings.designatorBeforeTime = false;
+    settings.decimalSeparator = u'.';
+    return settings;
+}
 
 LocaleSettings LocaleSettings::fromLocale(const QLocale &locale)
 {
+    if (locale.language() == QLocale::C)
+        return iso();
     LocaleSettings settings;
 
     const QString dateFormat = convertDateFormat(locale.dateFormat(QLocale::ShortFormat));
@@ -180,15 +213,17 @@ LocaleSettings LocaleSettings::fromLocale(const QLocale &locale)
         settings.amDesignator = locale.amText();
     if (!locale.pmText().isEmpty())
         settings.pmDesignator = locale.pmText();
-    const QString decimalPoint = locale.decimalPoint();
-    if (!decimalPoint.isEmpty())
-        settings.decimalSeparator = decimalPoint[0];
+    settings.decimalSeparator = decimalSeparatorOf(locale, settings.decimalSeparator);
     return settings;
 }
 
+// Qt's system locale takes its name from LC_ALL, LC_NUMERIC and LANG and its date formats from
+// LC_TIME, so that its name says nothing about the dates: they are read from LC_TIME's locale.
 LocaleSettings LocaleSettings::system()
 {
-    return fromLocale(QLocale::system());
+    LocaleSettings settings = fromLocale(timeLocale());
+    settings.decimalSeparator = decimalSeparatorOf(QLocale::system(), settings.decimalSeparator);
+    return settings;
 }
 
 const LocaleSettings &currentLocaleSettings()

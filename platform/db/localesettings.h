@@ -25,9 +25,14 @@ struct LocaleSettings
 
     QDate currentDate() const { return today.isValid() ? today : QDate::currentDate(); }
 
-    // The settings of a Qt locale (its short date and long time formats).
+    // Dates and times as ISO 8601 writes them: 2026-12-09 08:05:00, milliseconds after a ".".
+    static LocaleSettings iso();
+    // The settings of a Qt locale (its short date and long time formats). The C locale's short
+    // date ("9 Dec 2026") would lose its month name here, so it takes the ISO settings.
     static LocaleSettings fromLocale(const QLocale &locale);
-    // The settings of the user's locale (LC_TIME, LC_NUMERIC and friends on Linux).
+    // The settings of the user's locale: dates and times from the locale that LC_ALL, LC_TIME
+    // or LANG names (the first one set, C when none is), the decimal separator from Qt's
+    // system locale.
     static LocaleSettings system();
 };
 
