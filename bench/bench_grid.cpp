@@ -1,7 +1,8 @@
 // A data grid of the designed size over a clock-in/clock-out table of a million records: the
 // time to open the table and paint the first screen, to go to the last and the first record
-// with Ctrl+End and Ctrl+Home (each up to the repainted grid), the average of 1,000 Page Down
-// steps, and the memory all this adds. The measures run in a process of their own, so that
+// with Ctrl+End and Ctrl+Home (each up to the repainted grid), to drag the scroll bar's thumb
+// to the middle and let it go, the average of 1,000 Page Down steps, and the memory all this
+// adds. The measures run in a process of their own, so that
 // nothing of making the file counts. Prints the figures; checks nothing.
 //
 //   bench_grid [ROWS]      (default 1000000)
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -34,7 +36,15 @@ void press(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     QApplication::sendEvent(w, &event);
 }
 
-// The measuring process: prints "open end home pagedown growth".
+// The thumb dragged to `place` of its range and let go, as the scroll bar does it under the mouse.
+void dragThumb(QScrollBar *bar, int place)
+{
+    bar->setSliderDown(true);
+    bar->setSliderPosition(place);
+    bar->setSliderDown(false);
+}
+
+// The measuring process: prints "open end home drag pagedown growth".
 int measure(const QString &folder, QTextStream &out)
 {
     currentLocaleSettings();
@@ -67,13 +77,20 @@ int measure(const QString &folder, QTextStream &out)
     grid->repaint();
     const double home = elapsedMs(timer);
 
+    QScrollBar *bar = grid->verticalScrollBar();
+    timer.restart();
+    dragThumb(bar, (bar->minimum() + bar->maximum()) / 2);
+    grid->repaint();
+    const double drag = elapsedMs(timer);
+    press(grid, Qt::Key_Home, Qt::ControlModifier);
+
     timer.restart();
     for (int i = 0; i < 1000; ++i) {
         press(grid, Qt::Key_PageDown);
         grid->repaint();
     }
     const double pageDown = elapsedMs(timer) / 1000;
-    out << open << ' ' << end << ' ' << home << ' ' << pageDown << ' '
+    out << open << ' ' << end << ' ' << home << ' ' << drag << ' ' << pageDown << ' '
         << residentMegabytes() - before << '\n';
     return 0;
 }
@@ -98,30 +115,32 @@ int main(int argc, char *argv[])
         << " records, 5 runs\n";
     out.flush();
 
-    QList<double> open, end, home, pageDown, growth;
+    QList<double> open, end, home, drag, pageDown, growth;
     for (int run = 0; run < 5; ++run) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--measure"), dir.path()});
         child.waitForFinished(-1);
         const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-        if (f.size() != 5) {
+        if (f.size() != 6) {
             out << "a measuring run failed: " << child.readAllStandardError() << '\n';
             return 1;
         }
         open << f[0].toDouble();
         end << f[1].toDouble();
         home << f[2].toDouble();
-        pageDown << f[3].toDouble();
-        growth << f[4].toDouble();
+        drag << f[3].toDouble();
+        pageDown << f[4].toDouble();
+        growth << f[5].toDouble();
     }
     out << QStringLiteral("median: open and paint the first screen %1 ms (target within 100 ms); "
-                          "Ctrl+End %2 ms, Ctrl+Home %3 ms (targets within 20 ms); Page Down %4 ms "
-                          "on average over 1,000 steps (target under 5 ms); memory growth %5 MB "
-                          "(target under 40 MB)\n")
+                          "Ctrl+End %2 ms, Ctrl+Home %3 ms, thumb dragged to the middle %4 ms "
+                          "(targets within 20 ms); Page Down %5 ms on average over 1,000 steps "
+                          "(target under 5 ms); memory growth %6 MB (target under 40 MB)\n")
                .arg(median(open), 0, 'f', 2)
                .arg(median(end), 0, 'f', 2)
                .arg(median(home), 0, 'f', 2)
+               .arg(median(drag), 0, 'f', 2)
                .arg(median(pageDown), 0, 'f', 3)
                .arg(median(growth), 0, 'f', 1);
     return 0;

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QWheelEvent>
 #include <limits>
 #include <qdrawutil.h>
 
@@ -129,6 +130,7 @@ TDBGrid::TDBGrid(QWidget *parent)
         viewport()->update();
     });
     verticalScrollBar()->setRange(0, kScrollRange);
+    verticalScrollBar()->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
             [this](int action) { guarded([&] { scrollBarAction(action); }); });
     // Leaving the grid: the focus goes to another control of the same window. A window that
@@ -297,14 +299,17 @@ void TDBGrid::rebuild()
     }
     placeEditor();
     updateScrollBars();
+    scrollColumnIntoView();
     viewport()->update();
 }
 
 void TDBGrid::updateScrollBars()
 {
+    // The columns scroll in what the indicator column leaves of the view.
     QScrollBar *h = horizontalScrollBar();
-    h->setRange(0, qMax(0, m_header->length() - viewport()->width()));
-    h->setPageStep(viewport()->width());
+    const int room = viewport()->width() - kIndicatorWidth;
+    h->setRange(0, qMax(0, m_header->length() - room));
+    h->setPageStep(qMax(1, room));
     TDataSet *dataSet = DataSet();
     QScrollBar *v = verticalScrollBar();
     const QSignalBlocker block(v);
@@ -322,7 +327,9 @@ void TDBGrid::scrollBarAction(int action)
 {
     TDataSet *dataSet = DataSet();
     QScrollBar *v = verticalScrollBar();
-    // The scroll bar only asks; the dataset moves and the grid then follows it.
+    // The scroll bar only asks; the dataset moves and the grid then follows it. The thumb goes
+    // back first, for a move that fails or goes nowhere; a drag asks for where it was taken.
+    const int asked = v->sliderPosition();
     v->setSliderPosition(v->value());
     if (!dataSet || !dataSet->Active())
         return;
@@ -345,20 +352,61 @@ void TDBGrid::scrollBarAction(int action)
     case QAbstractSlider::SliderToMaximum:
         dataSet->Last();
         break;
-    case QAbstractSlider::SliderMove: {
-        // A drag goes to the record whose key stands at that fraction of the key range.
-        const QList<StoredRecord> first =
-            dataSet->recordsFrom(std::numeric_limits<qint64>::min(), 1);
-        const QList<StoredRecord> last = dataSet->recordsBefore(kEnd, 1);
-        if (first.isEmpty() || last.isEmpty())
-            break;
-        const double fraction = double(v->sliderPosition()) / kScrollRange;
-        dataSet->GotoKey(first[0].key + qint64(fraction * double(last[0].key - first[0].key)));
+    case QAbstractSlider::SliderMove:
+        goToFraction(double(asked) / kScrollRange);
         break;
-    }
     default:
         break;
     }
+}
+
+void TDBGrid::goToFraction(double fraction)
+{
+    // Judged by keys, as the thumb's place is (approximatePosition): two reads on any size of
+    // table.
+    TDataSet *dataSet = DataSet();
+    const QList<StoredRecord> first = dataSet->recordsFrom(std::numeric_limits<qint64>::min(), 1);
+    const QList<StoredRecord> last = dataSet->recordsBefore(kEnd, 1);
+    if (first.isEmpty() || last.isEmpty())
+        return;
+    dataSet->GotoKey(first[0].key + qRound64(fraction * double(last[0].key - first[0].key)));
+}
+
+void TDBGrid::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    // A sideways turn scrolls the columns; the wheel itself moves the current record.
+    if (qAbs(delta.x()) > qAbs(delta.y())) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    m_wheelDelta += delta.y();
+    const int notches = m_wheelDelta / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
+    TDataSet *dataSet = DataSet();
+    if (notches == 0 || !dataSet || !dataSet->Active())
+        return;
+    // A notch is three presses of an arrow key (the desktop's setting), settling a pending
+    // record as they do, except that it never starts a new record at the end.
+    guarded([&] {
+        for (int i = qAbs(notches) * QApplication::wheelScrollLines(); i > 0; --i) {
+            if (notches > 0)
+                moveUp();
+            else
+                moveDown(false);
+        }
+    });
+}
+
+bool TDBGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The wheel over the vertical scroll bar does what it does over the rows.
+    if (watched == verticalScrollBar() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 // ---- keys
@@ -480,7 +528,7 @@ void TDBGrid::moveUp()
     dataSet->Prior();
 }
 
-void TDBGrid::moveDown()
+void TDBGrid::moveDown(bool mayAppend)
 {
     TDataSet *dataSet = DataSet();
     if (untouchedNewRecord()) {
@@ -491,7 +539,7 @@ void TDBGrid::moveDown()
         return;
     }
     dataSet->Next();
-    if (dataSet->Eof() && dataSet->CanModify())
+    if (mayAppend && dataSet->Eof() && dataSet->CanModify())
         dataSet->Append();
 }
 
@@ -501,8 +549,7 @@ void TDBGrid::moveColumn(int step, bool wrapRows)
     if (visual >= 0 && visual < m_fields.size()) {
         writeCell();
         closeEditor();
-        m_column = m_header->logicalIndex(visual);
-        viewport()->update();
+        setColumn(m_header->logicalIndex(visual));
         return;
     }
     if (!wrapRows)
@@ -512,8 +559,26 @@ void TDBGrid::moveColumn(int step, bool wrapRows)
         moveDown();
     else
         moveUp();
-    m_column = m_header->logicalIndex(step > 0 ? 0 : int(m_fields.size()) - 1);
+    setColumn(m_header->logicalIndex(step > 0 ? 0 : int(m_fields.size()) - 1));
+}
+
+void TDBGrid::setColumn(int column)
+{
+    m_column = column;
+    scrollColumnIntoView();
     viewport()->update();
+}
+
+void TDBGrid::scrollColumnIntoView()
+{
+    if (m_fields.isEmpty())
+        return;
+    // The whole column when it fits in the view, else as much of it as fits from its left.
+    QScrollBar *h = horizontalScrollBar();
+    const int left = m_header->sectionPosition(m_column);
+    const int right = left + m_header->sectionSize(m_column);
+    const int room = viewport()->width() - kIndicatorWidth;
+    h->setValue(qMin(left, qMax(h->value(), right - room)));
 }
 
 // ---- the cell editor
@@ -532,6 +597,7 @@ void TDBGrid::openEditor(const QString &text, bool replace)
         m_editor->setAlignment(f->Alignment());
         m_editor->setText(f->Text());
         m_editor->setChangedSinceShown(false);
+        scrollColumnIntoView();
         placeEditor();
         m_editor->show();
         m_editor->setFocus();
@@ -603,6 +669,7 @@ void TDBGrid::mousePressEvent(QMouseEvent *event)
             closeEditor();
             m_column = column;
         }
+        scrollColumnIntoView();
         // Another row becomes current through the dataset, which settles the pending record.
         if (row != m_currentRow && !m_rows[row].pending)
             dataSet->GotoKey(m_rows[row].key);

@@ -17,6 +17,10 @@ class TField;
 // edit, asterisk in insert), and cells edited in place. It reads only the rows it shows, asking
 // the dataset for them whenever the current record or the state changes; nothing of the table
 // is kept beyond that window.
+//
+// The vertical scroll bar stands for the current record's place among the keys: its arrows,
+// trough and the mouse wheel move by rows and pages, a drag of its thumb goes to the record at
+// that place. The current cell's column is always scrolled into view.
 class TDBGrid : public QAbstractScrollArea, public TDataLink, public Referrer
 {
     Q_OBJECT
@@ -49,6 +53,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     // Tab moves between cells; it never takes the focus out of the grid.
     bool focusNextPrevChild(bool) override { return false; }
@@ -68,8 +74,12 @@ private:
     bool handleKey(QKeyEvent *event);
     void typeCharacter(const QString &text);
     void moveUp();
-    void moveDown();
+    // Down: the next row, and past the last a new record when `mayAppend`.
+    void moveDown(bool mayAppend = true);
     void moveColumn(int step, bool wrapRows);
+    // Makes `column` (a field index) the current column and scrolls it into view.
+    void setColumn(int column);
+    void scrollColumnIntoView();
     bool untouchedNewRecord() const;
     // Whether the cell editor shows.
     bool editing() const;
@@ -87,6 +97,8 @@ private:
     void placeEditor();
     void updateScrollBars();
     void scrollBarAction(int action);
+    // Goes to the record whose key stands at `fraction` (0 to 1) of the table's key range.
+    void goToFraction(double fraction);
     QRect cellRect(int row, int column) const;
     int rowAt(int y) const;
     int columnAt(int x) const;
@@ -99,5 +111,6 @@ private:
     QList<Row> m_rows;     // the rows in view, top to bottom
     int m_currentRow = -1; // index in m_rows of the current record or the pending new one
     int m_column = 0;
+    int m_wheelDelta = 0; // wheel turn not yet a whole notch, in eighths of a degree
     bool m_rebuilding = false;
 };

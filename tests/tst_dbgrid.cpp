@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QtTest>
 
 namespace {
@@ -17,14 +19,15 @@ namespace {
 // A window with a grid on a table of the folder, and a plain box to take the focus away.
 struct GridWindow
 {
-    GridWindow(const QString &folder, const TableDef &def, const QString &name)
+    GridWindow(const QString &folder, const TableDef &def, const QString &name,
+               QSize size = {305, 137})
         : table(nullptr), source(nullptr)
     {
         tables::declare(table, def, name, folder);
         source.setDataSet(&table);
         window.resize(330, 220);
         grid = new TDBGrid(&window);
-        grid->setGeometry(8, 8, 305, 137);
+        grid->setGeometry(QRect(QPoint(8, 8), size));
         other = new QLineEdit(&window);
         other->setGeometry(8, 160, 100, 21);
         grid->resolveReference("DataSource", &source);
@@ -46,10 +49,67 @@ struct GridWindow
     QLineEdit *other;
 };
 
-QString staffNumbers(const TableFolder &folder)
+// The stored employee numbers in order, the first `limit` of them (all when negative).
+QString staffNumbers(const TableFolder &folder, int limit = -1)
 {
-    return folder.scalar("ryxx.DB", "SELECT group_concat(ifnull(n, 'blank')) FROM (SELECT 员工号 n "
-                                    "FROM ryxx ORDER BY rowid)");
+    return folder.scalar("ryxx.DB",
+                         QStringLiteral("SELECT group_concat(ifnull(n, 'blank')) FROM (SELECT "
+                                        "员工号 n FROM ryxx ORDER BY rowid LIMIT %1)")
+                             .arg(limit));
+}
+
+// Staff records numbered 1 to `count`.
+void addStaff(const TableFolder &folder, int count)
+{
+    folder.sql("ryxx.DB", QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                         "FROM n WHERE i < %1) INSERT INTO ryxx (员工号) SELECT i "
+                                         "FROM n")
+                              .arg(count));
+}
+
+// One notch of the mouse wheel over `target`: up (away from the user) when `up`.
+void turnWheel(QWidget *target, bool up)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    const QPoint delta(0,
+                       up ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep);
+    QWheelEvent event(at, target->mapToGlobal(at), {}, delta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+// Where a part of a scroll bar is drawn (the thumb, the groove).
+QRect scrollBarPart(const QScrollBar *bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+// Drags the thumb of a vertical scroll bar with the mouse, to each place in turn (0 the top of
+// the groove, 1 its bottom), then lets it go.
+void dragThumb(QScrollBar *bar, const QList<double> &places)
+{
+    const QRect thumb = scrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+    const QRect groove = scrollBarPart(bar, QStyle::SC_ScrollBarGroove);
+    const QPoint grip = thumb.center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QPoint at = grip;
+    for (double place : places) {
+        const int top = groove.top() + qRound(place * (groove.height() - thumb.height()));
+        at = QPoint(grip.x(), top + grip.y() - thumb.top());
+        QTest::mouseMove(bar, at);
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
 }
 
 // Presses keys written as a script: a letter or digit types it, and the names in braces press
@@ -85,6 +145,13 @@ void press(QWidget *target, const QString &script)
                 QInputMethodEvent event;
                 event.setCommitString(name.mid(4));
                 QApplication::sendEvent(w, &event);
+            } else if (name.startsWith("click:")) {
+                // A click into the first row, on the part of that column that shows.
+                auto *grid = qobject_cast<TDBGrid *>(target);
+                const QHeaderView *titles = grid->titles();
+                const int x = titles->x() - grid->viewport()->x() +
+                              qMax(0, titles->sectionViewportPosition(name.mid(6).toInt())) + 2;
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(x, 3));
             } else if (name.startsWith("menu:")) {
                 QContextMenuEvent event(QContextMenuEvent::Keyboard, {}, w->mapToGlobal(QPoint()));
                 QApplication::sendEvent(w, &event);
@@ -124,6 +191,12 @@ private slots:
     void leavingCancelsAnUntouchedNewRecord();
     void clickMakesARowCurrent();
     void showsOnlyTheRowsInView();
+    void wheelMovesTheCurrentRecord_data();
+    void wheelMovesTheCurrentRecord();
+    void thumbDragGoesToItsPlace_data();
+    void thumbDragGoesToItsPlace();
+    void currentColumnComesIntoView_data();
+    void currentColumnComesIntoView();
 };
 
 void DBGridTest::columnsFollowTheDeclaredFields()
@@ -359,6 +432,160 @@ void DBGridTest::showsOnlyTheRowsInView()
     press(w.grid, "{Up}{Up}");
     QCOMPARE(w.grid->currentRowInView(), inView - 3); // the view stays put while the row is in it
     QCOMPARE(w.grid->cellText(inView - 1, 0), QStringLiteral("500"));
+}
+
+void DBGridTest::wheelMovesTheCurrentRecord_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("overBar");
+    QTest::addColumn<QString>("notches"); // u: one notch up, d: one down
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QChar>("indicator");
+    QTest::addColumn<QString>("stored"); // the first three records afterwards
+    QTest::addColumn<QString>("error");  // part of the error box's text, "" for none
+
+    QTest::newRow("a notch down moves three rows") << 30 << "" << false << "d"
+                                                   << "4" << QChar('>') << "1,2,3"
+                                                   << "";
+    QTest::newRow("a notch up moves three rows") << 30 << "{Down}{Down}{Down}{Down}" << false << "u"
+                                                 << "2" << QChar('>') << "1,2,3"
+                                                 << "";
+    QTest::newRow("notches add up") << 30 << "" << false << "ddud"
+                                    << "7" << QChar('>') << "1,2,3"
+                                    << "";
+    QTest::newRow("up stops at the first") << 30 << "{Down}{Down}" << false << "u"
+                                           << "1" << QChar('>') << "1,2,3"
+                                           << "";
+    QTest::newRow("down stops at the last, starting no record") << 5 << "" << false << "dd"
+                                                                << "5" << QChar('>') << "1,2,3"
+                                                                << "";
+    QTest::newRow("over the scroll bar as over the rows") << 30 << "" << true << "dd"
+                                                          << "7" << QChar('>') << "1,2,3"
+                                                          << "";
+    // A change of row: the pending record is settled first.
+    QTest::newRow("a typed record is stored first") << 30 << "99" << false << "d"
+                                                    << "4" << QChar('>') << "99,2,3"
+                                                    << "";
+    QTest::newRow("an untouched new record is dropped") << 5 << "{CtrlEnd}{Down}" << false << "u"
+                                                        << "3" << QChar('>') << "1,2,3"
+                                                        << "";
+    QTest::newRow("a refused record stays pending and current")
+        << 30 << "2" << false << "d"
+        << "2" << QChar('I') << "1,2,3"
+        << "is already used by another record";
+}
+
+void DBGridTest::wheelMovesTheCurrentRecord()
+{
+    QFETCH(int, records);
+    QFETCH(QString, keys);
+    QFETCH(bool, overBar);
+    QFETCH(QString, notches);
+    QFETCH(QString, current);
+    QFETCH(QChar, indicator);
+    QFETCH(QString, stored);
+    QFETCH(QString, error);
+    TableFolder folder;
+    addStaff(folder, records);
+    GridWindow w(folder.path(), tables::staff(), "renyuan1");
+    press(w.grid, keys);
+    MessageBoxRecorder boxes;
+    QWidget *target =
+        overBar ? static_cast<QWidget *>(w.grid->verticalScrollBar()) : w.grid->viewport();
+    for (QChar notch : notches)
+        turnWheel(target, notch == u'u');
+    QCOMPARE(w.current(), current);
+    QCOMPARE(w.grid->indicator(), indicator);
+    QCOMPARE(staffNumbers(folder, 3), stored);
+    QCOMPARE(boxes.boxes.size(), error.isEmpty() ? 0 : 1);
+    QVERIFY2(boxes.boxes.value(0).text.contains(error), qPrintable(boxes.boxes.value(0).text));
+}
+
+void DBGridTest::thumbDragGoesToItsPlace_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QList<double>>("places");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QChar>("indicator");
+    QTest::addColumn<QString>("stored"); // the first three records afterwards
+    QTest::addColumn<QString>("error");  // part of the error box's text, "" for none
+
+    // Eleven records: the middle of the bar is the sixth.
+    QTest::newRow("to the bottom") << "" << QList<double>{1.0} << "11" << QChar('>') << "1,2,3"
+                                   << "";
+    QTest::newRow("to the middle") << "" << QList<double>{0.5} << "6" << QChar('>') << "1,2,3"
+                                   << "";
+    QTest::newRow("down and back up")
+        << "{Down}{Down}" << QList<double>{1.0, 0.0} << "1" << QChar('>') << "1,2,3"
+        << "";
+    QTest::newRow("a typed record is stored first")
+        << "99" << QList<double>{1.0} << "11" << QChar('>') << "99,2,3"
+        << "";
+    QTest::newRow("a refused record stays pending and current")
+        << "2" << QList<double>{1.0} << "2" << QChar('I') << "1,2,3"
+        << "is already used by another record";
+}
+
+void DBGridTest::thumbDragGoesToItsPlace()
+{
+    QFETCH(QString, keys);
+    QFETCH(QList<double>, places);
+    QFETCH(QString, current);
+    QFETCH(QChar, indicator);
+    QFETCH(QString, stored);
+    QFETCH(QString, error);
+    TableFolder folder;
+    addStaff(folder, 11);
+    GridWindow w(folder.path(), tables::staff(), "renyuan1");
+    press(w.grid, keys);
+    MessageBoxRecorder boxes;
+    dragThumb(w.grid->verticalScrollBar(), places);
+    QCOMPARE(w.current(), current);
+    QCOMPARE(w.grid->indicator(), indicator);
+    QCOMPARE(staffNumbers(folder, 3), stored);
+    QCOMPARE(boxes.boxes.size(), error.isEmpty() ? 0 : 1);
+    QVERIFY2(boxes.boxes.value(0).text.contains(error), qPrintable(boxes.boxes.value(0).text));
+}
+
+void DBGridTest::currentColumnComesIntoView_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("column");
+
+    QTest::newRow("tab to the end") << "{Tab}{Tab}{Tab}" << 3;
+    QTest::newRow("tab to the reason") << "{Tab}{Tab}{Tab}{Tab}" << 4;
+    QTest::newRow("right to the reason") << "{Right}{Right}{Right}{Right}" << 4;
+    QTest::newRow("shift-tab to the last cell of the row above") << "{Down}{BackTab}" << 4;
+    QTest::newRow("typing into the reason") << "{Tab}{Tab}{Tab}{Tab}x" << 4;
+    QTest::newRow("left back to the first") << "{Tab}{Tab}{Tab}{Tab}{Left}{Left}{Left}{Left}" << 0;
+    QTest::newRow("tab past the last cell to a new record")
+        << "{CtrlEnd}{Tab}{Tab}{Tab}{Tab}{Tab}" << 0;
+    QTest::newRow("a click on a column the edge cuts") << "{click:2}" << 2;
+}
+
+void DBGridTest::currentColumnComesIntoView()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, column);
+    TableFolder folder;
+    folder.sql("qjjl.DB", "INSERT INTO qjjl (员工号) VALUES (1), (2)");
+    // The leave form's grid: five columns in a view far narrower than they are.
+    GridWindow w(folder.path(), tables::leave(), "qinjia", {289, 105});
+    const QHeaderView *titles = w.grid->titles();
+    QVERIFY(titles->length() > titles->width());
+    MessageBoxRecorder boxes;
+    press(w.grid, keys);
+    QCOMPARE(w.grid->currentColumn(), column);
+    // The title row spans the view right of the indicator column: the column shows whole there.
+    const int left = titles->sectionViewportPosition(column);
+    QVERIFY2(
+        left >= 0 && left + titles->sectionSize(column) <= titles->width(),
+        qPrintable(
+            QStringLiteral("column at %1 in a title row of %2").arg(left).arg(titles->width())));
+    if (QLineEdit *editor = w.grid->cellEditor())
+        QVERIFY(w.grid->viewport()->rect().contains(editor->geometry()));
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
 }
 
 QTEST_MAIN(DBGridTest)

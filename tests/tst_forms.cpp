@@ -12,8 +12,10 @@
 #include "platform/ui/tapplication.h"
 #include "tests/testsupport.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -82,6 +84,8 @@ private slots:
     void tripFormsEditButtonAppends();
     void reasonBoxTakesTwentyBytes();
     void onlyTheStaffFormKeepsItsPixels();
+    void gridReachesItsLastColumn_data();
+    void gridReachesItsLastColumn();
 };
 
 void FormsTest::controls_data()
@@ -304,6 +308,42 @@ void FormsTest::onlyTheStaffFormKeepsItsPixels()
     const QFont design(QStringLiteral("MS Sans Serif"), 8);
     QCOMPARE(TForm::unscaledFont(design, 120).pixelSize(), 11);
     QCOMPARE(TForm::unscaledFont(design, 96), design);
+}
+
+void FormsTest::gridReachesItsLastColumn_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("overflows"); // whether the columns, indicator included, are wider
+    QTest::newRow("Form2") << "Form2" << false;
+    QTest::newRow("Form3") << "Form3" << true;
+    QTest::newRow("Form5") << "Form5" << true;
+    QTest::newRow("Form8") << "Form8" << false;
+    QTest::newRow("Form9") << "Form9" << true;
+}
+
+void FormsTest::gridReachesItsLastColumn()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, overflows);
+    Program program;
+    TRecordForm *f = program.form(form);
+    auto *grid = f->findChild<TDBGrid *>("DBGrid1");
+    whileShown(f, [&] {
+        QCoreApplication::processEvents(); // the scroll bars show or hide after a queued call
+        QHeaderView *titles = grid->titles();
+        QWidget *view = grid->viewport();
+        // The title row stands over the view right of the indicator column.
+        const int indicator = titles->x() - view->x();
+        QCOMPARE(titles->geometry().right(), view->geometry().right());
+        QCOMPARE(indicator + titles->length() > view->width(), overflows);
+        QScrollBar *bar = grid->horizontalScrollBar();
+        QCOMPARE(bar->isVisible(), overflows);
+        // Scrolled to its end, the last column ends on the last pixel of the view.
+        bar->setValue(bar->maximum());
+        const int last = titles->logicalIndex(titles->count() - 1);
+        const int right = titles->sectionViewportPosition(last) + titles->sectionSize(last);
+        QCOMPARE(right, overflows ? titles->width() : titles->length());
+    });
 }
 
 QTEST_MAIN(FormsTest)
