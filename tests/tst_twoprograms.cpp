@@ -1,11 +1,13 @@
-// Two programs posting to one table file at once: every Post lands or says the file is locked
+// Two programs on one table file at once. Posting: every Post lands or says the file is locked
 // and stays pending for the next try; in the end everything posted is stored once, as typed, and
-// the file is intact.
+// the file is intact. Editing: a record one program edits is held against the other's Edit and
+// Delete until it is posted, cancelled or the program ends.
 #include "data/tables.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "tests/testsupport.h"
+#include "tools/tabletool.h"
 
 #include <QDeadlineTimer>
 #include <QMap>
@@ -137,6 +139,53 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// The other program as a clerk at the staff table (post_child edit), one command at a time.
+class Clerk
+{
+public:
+    ~Clerk()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    bool start(const QString &folder)
+    {
+        m_process.start(QStringLiteral(VANTOREL_POST_CHILD), {QStringLiteral("edit"), folder});
+        return m_process.waitForStarted() && answer().startsWith(QStringLiteral("ready"));
+    }
+    // The answer to the command: "ok", or "wrong" and the message ("" when none came).
+    QString ask(const QString &command)
+    {
+        m_process.write(command.toUtf8() + '\n');
+        return answer();
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QString answer()
+    {
+        const QDeadlineTimer deadline(kDeadlineMs);
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running &&
+               !deadline.hasExpired())
+            m_process.waitForReadyRead(int(deadline.remainingTime()));
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    QProcess m_process;
+};
+
+const QString kStaff = QStringLiteral("ryxx.DB");
+
+void declareStaff(TTable &table, const TableFolder &folder)
+{
+    tables::declare(table, tables::staff(), QStringLiteral("renyuan1"), folder.path());
+}
+
+QString storedStaff(const TableFolder &folder)
+{
+    return folder.scalar(kStaff, QStringLiteral("SELECT group_concat(员工号 || ' ' || 姓名, ', ') "
+                                                "FROM (SELECT * FROM ryxx ORDER BY rowid)"));
+}
+
 } // namespace
 
 class TwoProgramsTest : public QObject
@@ -144,6 +193,8 @@ class TwoProgramsTest : public QObject
     Q_OBJECT
 private slots:
     void postingAtOnceLosesNothing();
+    void editHoldsTheRecordAgainstTheOther_data();
+    void editHoldsTheRecordAgainstTheOther();
 };
 
 void TwoProgramsTest::postingAtOnceLosesNothing()
@@ -201,6 +252,56 @@ void TwoProgramsTest::postingAtOnceLosesNothing()
         }
     }
     QCOMPARE(readTable(folder.path()), expected);
+}
+
+void TwoProgramsTest::editHoldsTheRecordAgainstTheOther_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::newRow("the other posts") << "post";
+    QTest::newRow("the other cancels") << "cancel";
+    QTest::newRow("the other program dies") << "";
+}
+
+void TwoProgramsTest::editHoldsTheRecordAgainstTheOther()
+{
+    QFETCH(QString, release);
+    TableFolder folder;
+    folder.sql(kStaff, QStringLiteral("INSERT INTO ryxx VALUES (1001, 'Ann', 'A'), (1002, 'Cat', "
+                                      "'B')"));
+    Clerk other;
+    QVERIFY(other.start(folder.path()));
+    QCOMPARE(other.ask(QStringLiteral("edit")), QStringLiteral("ok"));
+
+    TTable table(nullptr);
+    declareStaff(table, folder);
+    table.Open();
+    for (void (TDataSet::*op)() : {&TDataSet::Edit, &TDataSet::Delete}) {
+        const QString message = errorOf([&] { (table.*op)(); });
+        QVERIFY2(message.contains(QStringLiteral("record locked by another user")) &&
+                     message.contains(folder.file(kStaff)),
+                 qPrintable(message));
+        QCOMPARE(table.State(), DataSetState::Browse);
+    }
+    QCOMPARE(storedStaff(folder), QStringLiteral("1001 Ann, 1002 Cat"));
+    // Only that record is held; and the lock file beside the table is no table file.
+    table.Next();
+    table.Edit();
+    table.Cancel();
+    table.First();
+    QString report;
+    QTextStream out(&report);
+    QVERIFY2(tabletool::check(folder.path(), out), qPrintable(report));
+
+    if (release.isEmpty()) {
+        other.process().kill();
+        QVERIFY(other.process().waitForFinished());
+    } else {
+        QCOMPARE(other.ask(release), QStringLiteral("ok"));
+    }
+    QCOMPARE(errorOf([&] { table.Edit(); }), QString());
+    table.FieldByName(QStringLiteral("姓名"))->setText(QStringLiteral("Eve"));
+    table.Post();
+    QCOMPARE(storedStaff(folder), QStringLiteral("1001 Eve, 1002 Cat"));
 }
 
 QTEST_GUILESS_MAIN(TwoProgramsTest)
