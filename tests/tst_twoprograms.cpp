@@ -1,9 +1,12 @@
 // Two programs on one table file at once. Posting: every Post lands or says the file is locked
 // and stays pending for the next try; in the end everything posted is stored once, as typed, and
 // the file is intact. Editing: a record one program edits is held against the other's Edit and
-// Delete until it is posted, cancelled or the program ends.
+// Delete until it is posted, cancelled or the program ends; and typing into a record that the
+// other program changed meanwhile starts from the stored values, not from the typed keystroke.
 #include "data/tables.h"
+#include "forms/tdbedit.h"
 #include "platform/db/fieldkind.h"
+#include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "tests/testsupport.h"
@@ -195,6 +198,8 @@ private slots:
     void postingAtOnceLosesNothing();
     void editHoldsTheRecordAgainstTheOther_data();
     void editHoldsTheRecordAgainstTheOther();
+    void typingStartsFromWhatTheOtherStored_data();
+    void typingStartsFromWhatTheOtherStored();
 };
 
 void TwoProgramsTest::postingAtOnceLosesNothing()
@@ -304,5 +309,61 @@ void TwoProgramsTest::editHoldsTheRecordAgainstTheOther()
     QCOMPARE(storedStaff(folder), QStringLiteral("1001 Eve, 1002 Cat"));
 }
 
-QTEST_GUILESS_MAIN(TwoProgramsTest)
+void TwoProgramsTest::typingStartsFromWhatTheOtherStored_data()
+{
+    QTest::addColumn<QString>("stored"); // what the other program stores
+    QTest::addColumn<bool>("refused");   // whether the first keystroke is refused with a box
+    QTest::addColumn<QString>("shown");  // the box after that keystroke
+    QTest::newRow("changed") << "Ann" << true << "Ann";
+    QTest::newRow("stored as shown") << "Old" << false << "B";
+}
+
+void TwoProgramsTest::typingStartsFromWhatTheOtherStored()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+    QFETCH(QString, shown);
+    TableFolder folder;
+    folder.sql(kStaff, QStringLiteral("INSERT INTO ryxx VALUES (1001, 'Old', 'A')"));
+    TTable table(nullptr);
+    declareStaff(table, folder);
+    TDataSource source(nullptr);
+    source.setDataSet(&table);
+    QWidget window;
+    TDBEdit box(&window);
+    box.resolveReference("DataSource", &source);
+    box.setDataField(QStringLiteral("姓名"));
+    table.Open();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box.setFocus();
+    QCOMPARE(box.text(), QStringLiteral("Old"));
+
+    Clerk other;
+    QVERIFY(other.start(folder.path()));
+    for (const QString &command :
+         {QStringLiteral("edit"), "set 姓名 " + stored, QStringLiteral("post")})
+        QCOMPARE(other.ask(command), QStringLiteral("ok"));
+
+    MessageBoxRecorder boxes;
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&box, QStringLiteral("B"));
+    QCOMPARE(boxes.boxes.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(boxes.boxes[0].text.contains(QStringLiteral("changed by another user")),
+                 qPrintable(boxes.boxes[0].text));
+    QCOMPARE(box.text(), shown);
+    QCOMPARE(table.State(), refused ? DataSetState::Browse : DataSetState::Edit);
+    QCOMPARE(storedStaff(folder), "1001 " + stored);
+
+    // From here typing works on what the box shows.
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&box, QStringLiteral("Bob"));
+    QCOMPARE(box.text(), QStringLiteral("Bob"));
+    QCOMPARE(boxes.boxes.size(), refused ? 1 : 0);
+    table.Post();
+    QCOMPARE(storedStaff(folder), QStringLiteral("1001 Bob"));
+}
+
+QTEST_MAIN(TwoProgramsTest)
 #include "tst_twoprograms.moc"

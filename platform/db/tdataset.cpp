@@ -122,6 +122,15 @@ void TDataSet::Edit()
         resync(key);
         throw error(QStringLiteral("The record was deleted by another program"));
     }
+    if (stored->values != m_current->values) {
+        // Another program changed it since it was shown: the user sees the stored values first,
+        // so that what starts the edit (a keystroke) is not applied to values never seen.
+        releaseRecord();
+        m_current = std::move(stored);
+        notify(DataEvent::RecordChanged);
+        throw error(QStringLiteral(
+            "The record was changed by another user; it now shows the stored values"));
+    }
     m_current = std::move(stored);
     startPending(DataSetState::Edit, 0);
 }
