@@ -5,6 +5,7 @@
 // other program changed meanwhile starts from the stored values, not from the typed keystroke.
 #include "data/tables.h"
 #include "forms/tdbedit.h"
+#include "forms/tdbgrid.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
@@ -183,6 +184,17 @@ void declareStaff(TTable &table, const TableFolder &folder)
     tables::declare(table, tables::staff(), QStringLiteral("renyuan1"), folder.path());
 }
 
+// Keys as a person types them: each one goes to whatever has the focus by then, "^" for Ctrl+A.
+void type(const QString &keys)
+{
+    for (QChar key : keys) {
+        if (key == u'^')
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        else
+            QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+    }
+}
+
 QString storedStaff(const TableFolder &folder)
 {
     return folder.scalar(kStaff, QStringLiteral("SELECT group_concat(员工号 || ' ' || 姓名, ', ') "
@@ -311,15 +323,20 @@ void TwoProgramsTest::editHoldsTheRecordAgainstTheOther()
 
 void TwoProgramsTest::typingStartsFromWhatTheOtherStored_data()
 {
+    QTest::addColumn<bool>("inGrid");    // typing into a grid cell rather than the edit box
     QTest::addColumn<QString>("stored"); // what the other program stores
     QTest::addColumn<bool>("refused");   // whether the first keystroke is refused with a box
-    QTest::addColumn<QString>("shown");  // the box after that keystroke
-    QTest::newRow("changed") << "Ann" << true << "Ann";
-    QTest::newRow("stored as shown") << "Old" << false << "B";
+    QTest::addColumn<QString>("shown");  // what the first keystroke leaves shown
+    for (bool inGrid : {false, true}) {
+        const char *control = inGrid ? "grid cell" : "edit box";
+        QTest::addRow("%s, changed", control) << inGrid << "Ann" << true << "Ann";
+        QTest::addRow("%s, stored as shown", control) << inGrid << "Old" << false << "B";
+    }
 }
 
 void TwoProgramsTest::typingStartsFromWhatTheOtherStored()
 {
+    QFETCH(bool, inGrid);
     QFETCH(QString, stored);
     QFETCH(bool, refused);
     QFETCH(QString, shown);
@@ -331,13 +348,26 @@ void TwoProgramsTest::typingStartsFromWhatTheOtherStored()
     source.setDataSet(&table);
     QWidget window;
     TDBEdit box(&window);
+    TDBGrid grid(&window);
     box.resolveReference("DataSource", &source);
     box.setDataField(QStringLiteral("姓名"));
+    grid.resolveReference("DataSource", &source);
+    box.setGeometry(8, 8, 121, 21);
+    grid.setGeometry(8, 40, 300, 120);
     table.Open();
+    window.resize(320, 170);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    box.setFocus();
-    QCOMPARE(box.text(), QStringLiteral("Old"));
+    QWidget *typedInto = inGrid ? static_cast<QWidget *>(&grid) : &box;
+    typedInto->setFocus();
+    if (inGrid)
+        QTest::keyClick(&grid, Qt::Key_Right); // to the name's column
+    QCOMPARE(table.FieldByName(QStringLiteral("姓名"))->Text(), QStringLiteral("Old"));
+    // The text the user sees where the keys go: the cell editor once it is open, else the field.
+    const auto shownText = [&] {
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return edit ? edit->text() : table.FieldByName(QStringLiteral("姓名"))->Text();
+    };
 
     Clerk other;
     QVERIFY(other.start(folder.path()));
@@ -346,20 +376,19 @@ void TwoProgramsTest::typingStartsFromWhatTheOtherStored()
         QCOMPARE(other.ask(command), QStringLiteral("ok"));
 
     MessageBoxRecorder boxes;
-    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(&box, QStringLiteral("B"));
+    type(QStringLiteral("^B"));
     QCOMPARE(boxes.boxes.size(), refused ? 1 : 0);
     if (refused)
         QVERIFY2(boxes.boxes[0].text.contains(QStringLiteral("changed by another user")),
                  qPrintable(boxes.boxes[0].text));
-    QCOMPARE(box.text(), shown);
+    QCOMPARE(shownText(), shown);
+    QCOMPARE(box.text(), refused ? shown : inGrid ? QStringLiteral("Old") : shown);
     QCOMPARE(table.State(), refused ? DataSetState::Browse : DataSetState::Edit);
     QCOMPARE(storedStaff(folder), "1001 " + stored);
 
-    // From here typing works on what the box shows.
-    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(&box, QStringLiteral("Bob"));
-    QCOMPARE(box.text(), QStringLiteral("Bob"));
+    // From here typing works on what is shown.
+    type(QStringLiteral("^Bob"));
+    QCOMPARE(shownText(), QStringLiteral("Bob"));
     QCOMPARE(boxes.boxes.size(), refused ? 1 : 0);
     table.Post();
     QCOMPARE(storedStaff(folder), QStringLiteral("1001 Bob"));
