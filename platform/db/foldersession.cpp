@@ -115,7 +115,8 @@ private:
         };
         range.l_type = type;
         range.l_whence = SEEK_SET;
-        // Keys the program makes are positive; any other still gets a byte of its own.
+        // Keys the program makes are positive. A negative one (written by another tool) shares
+        // the byte of a huge positive key: at worst both are held at once, never neither.
         range.l_start = off_t(key & std::numeric_limits<qint64>::max());
         range.l_len = 1;
         return ::fcntl(m_fd, F_SETLK, &range) == 0;
