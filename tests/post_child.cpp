@@ -9,6 +9,12 @@
 //   wrong TAB i TAB message               anything else; the program then stops
 //
 //   post_child FOLDER TAG COUNT
+//
+// With "edit" it is instead a clerk at the staff table FOLDER/ryxx.DB, on its first record. It
+// prints "ready" once the table is open, then answers each command on its input with "ok" or
+// "wrong TAB message": "edit", "set FIELD TEXT", "post", "cancel".
+//
+//   post_child edit FOLDER
 #include "data/tables.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/localesettings.h"
@@ -47,12 +53,48 @@ QString recordNumber(const TTable &table)
     return QString::number(table.FieldByName(QStringLiteral("记录号"))->Value().toLongLong());
 }
 
+// The clerk at the staff table: one command a line, one answer a line.
+int runEditor(const QString &folder)
+{
+    TTable table(nullptr);
+    try {
+        tables::declare(table, tables::staff(), QStringLiteral("renyuan1"), folder);
+        table.Open();
+    } catch (const Error &e) {
+        say("wrong", -1, e.message());
+        return 1;
+    }
+    say("ready", -1, {});
+    for (std::string line; std::getline(std::cin, line);) {
+        const QStringList words = QString::fromStdString(line).split(u' ');
+        try {
+            if (words[0] == u"edit")
+                table.Edit();
+            else if (words[0] == u"set" && words.size() == 3)
+                table.FieldByName(words[1])->setText(words[2]);
+            else if (words[0] == u"post")
+                table.Post();
+            else if (words[0] == u"cancel")
+                table.Cancel();
+            else
+                throw Error(QStringLiteral("unknown command"));
+            std::puts("ok");
+            std::fflush(stdout);
+        } catch (const Error &e) {
+            say("wrong", -1, e.message());
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && std::string(argv[1]) == "edit")
+        return runEditor(QString::fromLocal8Bit(argv[2]));
     if (argc != 4) {
-        std::fprintf(stderr, "usage: post_child FOLDER TAG COUNT\n");
+        std::fprintf(stderr, "usage: post_child FOLDER TAG COUNT | post_child edit FOLDER\n");
         return 2;
     }
     const int tag = std::atoi(argv[2]);

@@ -443,7 +443,11 @@ struct Model
             resync(currentKey());
             throw ModelError();
         }
+        // Changed by another program since it was read: it shows as stored, and no edit starts.
+        const bool changed = rows[i].values != current->values;
         current = rows[i];
+        if (changed)
+            throw ModelError();
         startPending(DataSetState::Edit, 0);
     }
     void post()

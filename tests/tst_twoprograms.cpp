@@ -1,11 +1,17 @@
-// Two programs posting to one table file at once: every Post lands or says the file is locked
+// Two programs on one table file at once. Posting: every Post lands or says the file is locked
 // and stays pending for the next try; in the end everything posted is stored once, as typed, and
-// the file is intact.
+// the file is intact. Editing: a record one program edits is held against the other's Edit and
+// Delete until it is posted, cancelled or the program ends; and typing into a record that the
+// other program changed meanwhile starts from the stored values, not from the typed keystroke.
 #include "data/tables.h"
+#include "forms/tdbedit.h"
+#include "forms/tdbgrid.h"
 #include "platform/db/fieldkind.h"
+#include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "tests/testsupport.h"
+#include "tools/tabletool.h"
 
 #include <QDeadlineTimer>
 #include <QMap>
@@ -137,6 +143,64 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// The other program as a clerk at the staff table (post_child edit), one command at a time.
+class Clerk
+{
+public:
+    ~Clerk()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    bool start(const QString &folder)
+    {
+        m_process.start(QStringLiteral(VANTOREL_POST_CHILD), {QStringLiteral("edit"), folder});
+        return m_process.waitForStarted() && answer().startsWith(QStringLiteral("ready"));
+    }
+    // The answer to the command: "ok", or "wrong" and the message ("" when none came).
+    QString ask(const QString &command)
+    {
+        m_process.write(command.toUtf8() + '\n');
+        return answer();
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QString answer()
+    {
+        const QDeadlineTimer deadline(kDeadlineMs);
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running &&
+               !deadline.hasExpired())
+            m_process.waitForReadyRead(int(deadline.remainingTime()));
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    QProcess m_process;
+};
+
+const QString kStaff = QStringLiteral("ryxx.DB");
+
+void declareStaff(TTable &table, const TableFolder &folder)
+{
+    tables::declare(table, tables::staff(), QStringLiteral("renyuan1"), folder.path());
+}
+
+// Keys as a person types them: each one goes to whatever has the focus by then, "^" for Ctrl+A.
+void type(const QString &keys)
+{
+    for (QChar key : keys) {
+        if (key == u'^')
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        else
+            QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+    }
+}
+
+QString storedStaff(const TableFolder &folder)
+{
+    return folder.scalar(kStaff, QStringLiteral("SELECT group_concat(员工号 || ' ' || 姓名, ', ') "
+                                                "FROM (SELECT * FROM ryxx ORDER BY rowid)"));
+}
+
 } // namespace
 
 class TwoProgramsTest : public QObject
@@ -144,6 +208,10 @@ class TwoProgramsTest : public QObject
     Q_OBJECT
 private slots:
     void postingAtOnceLosesNothing();
+    void editHoldsTheRecordAgainstTheOther_data();
+    void editHoldsTheRecordAgainstTheOther();
+    void typingStartsFromWhatTheOtherStored_data();
+    void typingStartsFromWhatTheOtherStored();
 };
 
 void TwoProgramsTest::postingAtOnceLosesNothing()
@@ -203,5 +271,128 @@ void TwoProgramsTest::postingAtOnceLosesNothing()
     QCOMPARE(readTable(folder.path()), expected);
 }
 
-QTEST_GUILESS_MAIN(TwoProgramsTest)
+void TwoProgramsTest::editHoldsTheRecordAgainstTheOther_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::newRow("the other posts") << "post";
+    QTest::newRow("the other cancels") << "cancel";
+    QTest::newRow("the other program dies") << "";
+}
+
+void TwoProgramsTest::editHoldsTheRecordAgainstTheOther()
+{
+    QFETCH(QString, release);
+    TableFolder folder;
+    folder.sql(kStaff, QStringLiteral("INSERT INTO ryxx VALUES (1001, 'Ann', 'A'), (1002, 'Cat', "
+                                      "'B')"));
+    Clerk other;
+    QVERIFY(other.start(folder.path()));
+    QCOMPARE(other.ask(QStringLiteral("edit")), QStringLiteral("ok"));
+
+    TTable table(nullptr);
+    declareStaff(table, folder);
+    table.Open();
+    for (void (TDataSet::*op)() : {&TDataSet::Edit, &TDataSet::Delete}) {
+        const QString message = errorOf([&] { (table.*op)(); });
+        QVERIFY2(message.contains(QStringLiteral("record locked by another user")) &&
+                     message.contains(folder.file(kStaff)),
+                 qPrintable(message));
+        QCOMPARE(table.State(), DataSetState::Browse);
+    }
+    QCOMPARE(storedStaff(folder), QStringLiteral("1001 Ann, 1002 Cat"));
+    // Only that record is held; and the lock file beside the table is no table file.
+    table.Next();
+    table.Edit();
+    table.Cancel();
+    table.First();
+    QString report;
+    QTextStream out(&report);
+    QVERIFY2(tabletool::check(folder.path(), out), qPrintable(report));
+
+    if (release.isEmpty()) {
+        other.process().kill();
+        QVERIFY(other.process().waitForFinished());
+    } else {
+        QCOMPARE(other.ask(release), QStringLiteral("ok"));
+    }
+    QCOMPARE(errorOf([&] { table.Edit(); }), QString());
+    table.FieldByName(QStringLiteral("姓名"))->setText(QStringLiteral("Eve"));
+    table.Post();
+    QCOMPARE(storedStaff(folder), QStringLiteral("1001 Eve, 1002 Cat"));
+}
+
+void TwoProgramsTest::typingStartsFromWhatTheOtherStored_data()
+{
+    QTest::addColumn<bool>("inGrid");    // typing into a grid cell rather than the edit box
+    QTest::addColumn<QString>("stored"); // what the other program stores
+    QTest::addColumn<bool>("refused");   // whether the first keystroke is refused with a box
+    QTest::addColumn<QString>("shown");  // what the first keystroke leaves shown
+    for (bool inGrid : {false, true}) {
+        const char *control = inGrid ? "grid cell" : "edit box";
+        QTest::addRow("%s, changed", control) << inGrid << "Ann" << true << "Ann";
+        QTest::addRow("%s, stored as shown", control) << inGrid << "Old" << false << "B";
+    }
+}
+
+void TwoProgramsTest::typingStartsFromWhatTheOtherStored()
+{
+    QFETCH(bool, inGrid);
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+    QFETCH(QString, shown);
+    TableFolder folder;
+    folder.sql(kStaff, QStringLiteral("INSERT INTO ryxx VALUES (1001, 'Old', 'A')"));
+    TTable table(nullptr);
+    declareStaff(table, folder);
+    TDataSource source(nullptr);
+    source.setDataSet(&table);
+    QWidget window;
+    TDBEdit box(&window);
+    TDBGrid grid(&window);
+    box.resolveReference("DataSource", &source);
+    box.setDataField(QStringLiteral("姓名"));
+    grid.resolveReference("DataSource", &source);
+    box.setGeometry(8, 8, 121, 21);
+    grid.setGeometry(8, 40, 300, 120);
+    table.Open();
+    window.resize(320, 170);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *typedInto = inGrid ? static_cast<QWidget *>(&grid) : &box;
+    typedInto->setFocus();
+    if (inGrid)
+        QTest::keyClick(&grid, Qt::Key_Right); // to the name's column
+    QCOMPARE(table.FieldByName(QStringLiteral("姓名"))->Text(), QStringLiteral("Old"));
+    // The text the user sees where the keys go: the cell editor once it is open, else the field.
+    const auto shownText = [&] {
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return edit ? edit->text() : table.FieldByName(QStringLiteral("姓名"))->Text();
+    };
+
+    Clerk other;
+    QVERIFY(other.start(folder.path()));
+    for (const QString &command :
+         {QStringLiteral("edit"), "set 姓名 " + stored, QStringLiteral("post")})
+        QCOMPARE(other.ask(command), QStringLiteral("ok"));
+
+    MessageBoxRecorder boxes;
+    type(QStringLiteral("^B"));
+    QCOMPARE(boxes.boxes.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(boxes.boxes[0].text.contains(QStringLiteral("changed by another user")),
+                 qPrintable(boxes.boxes[0].text));
+    QCOMPARE(shownText(), shown);
+    QCOMPARE(box.text(), refused ? shown : inGrid ? QStringLiteral("Old") : shown);
+    QCOMPARE(table.State(), refused ? DataSetState::Browse : DataSetState::Edit);
+    QCOMPARE(storedStaff(folder), "1001 " + stored);
+
+    // From here typing works on what is shown.
+    type(QStringLiteral("^Bob"));
+    QCOMPARE(shownText(), QStringLiteral("Bob"));
+    QCOMPARE(boxes.boxes.size(), refused ? 1 : 0);
+    table.Post();
+    QCOMPARE(storedStaff(folder), QStringLiteral("1001 Bob"));
+}
+
+QTEST_MAIN(TwoProgramsTest)
 #include "tst_twoprograms.moc"

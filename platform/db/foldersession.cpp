@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -35,6 +39,105 @@ bool writable(const QString &path)
 }
 
 } // namespace
+
+// The record locks of one table file: byte n of its lock file stands for the record whose key
+// is n, and a record is locked by a write lock of the system (fcntl) on its byte. The system
+// drops such locks when the program ends, however it ends, so a crash never leaves a record
+// locked. They belong to the process and all go when it closes any descriptor of the file:
+// the lock file is opened once, at the first lock, and closed only with this object.
+class FolderSession::RecordLocks
+{
+public:
+    explicit RecordLocks(const QString &tablePath)
+        : m_tablePath(tablePath), m_path(lockFile(tablePath))
+    {
+    }
+    ~RecordLocks()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RecordLocks(const RecordLocks &) = delete;
+    RecordLocks &operator=(const RecordLocks &) = delete;
+
+    bool lock(qint64 key)
+    {
+        if (auto it = m_held.find(key); it != m_held.end()) {
+            ++it.value();
+            return true;
+        }
+        open();
+        if (!setLock(key, F_WRLCK)) {
+            if (errno == EACCES || errno == EAGAIN)
+                return false;
+            throw failure(QStringLiteral("cannot be locked (%1)").arg(systemText()));
+        }
+        m_held.insert(key, 1);
+        return true;
+    }
+    void unlock(qint64 key)
+    {
+        auto it = m_held.find(key);
+        if (it == m_held.end() || --it.value() > 0)
+            return;
+        m_held.erase(it);
+        setLock(key, F_UNLCK);
+    }
+
+private:
+    void open()
+    {
+        if (m_fd >= 0)
+            return;
+        const QByteArray native = QFile::encodeName(m_path);
+        constexpr int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+        int fd = ::open(native.constData(), flags | O_CREAT | O_EXCL, 0666);
+        struct stat st
+        {
+        };
+        // Whoever may write the table may lock its records: the new file takes its permissions.
+        if (fd >= 0 && ::stat(QFile::encodeName(m_tablePath).constData(), &st) == 0)
+            ::fchmod(fd, st.st_mode & 0666);
+        else if (fd < 0 && errno == EEXIST)
+            fd = ::open(native.constData(), flags);
+        if (fd < 0)
+            throw failure(QStringLiteral("cannot be opened (%1)").arg(systemText()));
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw failure(QStringLiteral("is not a plain file"));
+        }
+        m_fd = fd;
+    }
+    bool setLock(qint64 key, short type) const
+    {
+        struct flock range
+        {
+        };
+        range.l_type = type;
+        range.l_whence = SEEK_SET;
+        // Keys the program makes are positive. A negative one (written by another tool) shares
+        // the byte of a huge positive key: at worst both are held at once, never neither.
+        range.l_start = off_t(key & std::numeric_limits<qint64>::max());
+        range.l_len = 1;
+        return ::fcntl(m_fd, F_SETLK, &range) == 0;
+    }
+    Error failure(const QString &what) const
+    {
+        return Error(
+            QStringLiteral("The record cannot be locked: lock file '%1' %2").arg(m_path, what));
+    }
+    static QString systemText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+    QString m_tablePath;
+    QString m_path;
+    int m_fd = -1;
+    QHash<qint64, int> m_held; // key -> locks this program holds on it
+};
+
+QString FolderSession::lockFile(const QString &tablePath)
+{
+    return tablePath + QStringLiteral(".lck");
+}
 
 std::shared_ptr<FolderSession> FolderSession::forFolder(const QString &folder)
 {
@@ -127,7 +230,7 @@ FolderSession::Table FolderSession::attach(const QString &tableName)
             throw;
         throw Error(tablefile::storageMessage(e.code(), t.path, e.message()), e.code());
     }
-    m_attached.insert(schema, Attached{t, 1});
+    m_attached.insert(schema, Attached{t, 1, std::make_shared<RecordLocks>(t.path)});
     return t;
 }
 
@@ -150,4 +253,19 @@ bool FolderSession::retain(const QString &schema)
         return false;
     ++it->users;
     return true;
+}
+
+bool FolderSession::lockRecord(const QString &schema, qint64 key)
+{
+    auto it = m_attached.find(schema);
+    if (it == m_attached.end())
+        throw Error(QStringLiteral("No table file is open as '%1'").arg(schema));
+    return it->locks->lock(key);
+}
+
+void FolderSession::unlockRecord(const QString &schema, qint64 key)
+{
+    auto it = m_attached.find(schema);
+    if (it != m_attached.end())
+        it->locks->unlock(key);
 }

@@ -36,6 +36,16 @@ public:
     // when no file is attached under it.
     bool retain(const QString &schema);
 
+    // The lock on the record of `key` in the file attached under `schema`, held against other
+    // programs until unlockRecord: taken without waiting, false when another program holds it.
+    // Within this program the locks of one record are counted rather than exclusive, so that
+    // one dataset's unlock leaves another's lock alone. Throws Error naming the lock file when
+    // that cannot be opened.
+    bool lockRecord(const QString &schema, qint64 key);
+    void unlockRecord(const QString &schema, qint64 key);
+    // The lock file beside a table file: "ryxx.DB.lck" for "ryxx.DB".
+    static QString lockFile(const QString &tablePath);
+
     sqlite3 *handle() const { return m_db; }
     const QString &folder() const { return m_folder; }
 
@@ -45,10 +55,12 @@ public:
 private:
     explicit FolderSession(const QString &folder);
 
+    class RecordLocks;
     struct Attached
     {
         Table table;
         int users = 0;
+        std::shared_ptr<RecordLocks> locks;
     };
     QString m_folder;
     sqlite3 *m_db = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <utility>
 
 TDataSet::TDataSet(QObject *owner) : QObject(owner) {}
 
@@ -46,6 +47,7 @@ void TDataSet::Close()
     if (!Active())
         return;
     // A pending record goes without a question: closing is the end of the program.
+    releaseRecord();
     m_pending.clear();
     m_assigned.clear();
     m_modified = false;
@@ -105,11 +107,29 @@ void TDataSet::Edit()
     }
     settle();
     checkCanModify();
+    const qint64 key = currentKey();
+    holdRecord(key);
     // Start from what is stored now, not from what was read when the record became current.
-    std::optional<StoredRecord> stored = fetchKey(currentKey());
+    std::optional<StoredRecord> stored;
+    try {
+        stored = fetchKey(key);
+    } catch (const Error &) {
+        releaseRecord();
+        throw;
+    }
     if (!stored) {
-        resync(currentKey());
+        releaseRecord();
+        resync(key);
         throw error(QStringLiteral("The record was deleted by another program"));
+    }
+    if (stored->values != m_current->values) {
+        // Another program changed it since it was shown: the user sees the stored values first,
+        // so that what starts the edit (a keystroke) is not applied to values never seen.
+        releaseRecord();
+        m_current = std::move(stored);
+        notify(DataEvent::RecordChanged);
+        throw error(QStringLiteral(
+            "The record was changed by another user; it now shows the stored values"));
     }
     m_current = std::move(stored);
     startPending(DataSetState::Edit, 0);
@@ -138,6 +158,7 @@ void TDataSet::Post()
         for (qsizetype i = 0; i < stored.invalid.size(); ++i)
             stored.invalid[i] = !m_assigned[i] && m_current->invalid.value(i);
     }
+    releaseRecord();
     m_pending.clear();
     m_assigned.clear();
     m_modified = false;
@@ -160,6 +181,7 @@ void TDataSet::Cancel()
         setState(DataSetState::Browse);
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
+    releaseRecord();
     m_pending.clear();
     m_assigned.clear();
     m_modified = false;
@@ -178,7 +200,18 @@ void TDataSet::Delete()
     if (IsEmpty())
         throw error(QStringLiteral("Cannot perform this operation on an empty dataset"));
     const qint64 key = currentKey();
-    storeDelete(key);
+    // Held since Edit, or locked for the delete alone: another program may be editing it.
+    const bool held = m_locked.has_value();
+    if (!held)
+        holdRecord(key);
+    try {
+        storeDelete(key);
+    } catch (const Error &) {
+        if (!held)
+            releaseRecord();
+        throw;
+    }
+    releaseRecord();
     m_pending.clear();
     m_assigned.clear();
     m_modified = false;
@@ -382,6 +415,18 @@ void TDataSet::checkCanModify() const
 {
     if (!CanModify())
         throw error(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void TDataSet::holdRecord(qint64 key)
+{
+    lockRecord(key);
+    m_locked = key;
+}
+
+void TDataSet::releaseRecord()
+{
+    if (m_locked)
+        unlockRecord(*std::exchange(m_locked, std::nullopt));
 }
 
 void TDataSet::updateRecord()

@@ -138,6 +138,11 @@ protected:
     virtual void storeChanges(qint64 key, const QList<QVariant> &values,
                               const QList<bool> &assigned);
     virtual void storeDelete(qint64 key);
+    // The storage's lock on one record against other programs, taken without waiting: throws
+    // the storage's message when another program holds it. Each lock needs its unlock, which
+    // never fails. A dataset that only reads locks nothing.
+    virtual void lockRecord(qint64 key) { Q_UNUSED(key); }
+    virtual void unlockRecord(qint64 key) { Q_UNUSED(key); }
 
     FolderSession &session();
     void releaseSession() { m_session.reset(); }
@@ -157,6 +162,9 @@ private:
     static constexpr qint64 kNoKeyAbove = std::numeric_limits<qint64>::max();
 
     void checkCanModify() const;
+    // Locks the record of `key`, or gives back the lock held, if any.
+    void holdRecord(qint64 key);
+    void releaseRecord();
     void updateRecord();
     void startPending(DataSetState state, qint64 insertBefore);
     // Makes `record` current (or none), tells the controls, then raises its problem, if any.
@@ -175,6 +183,7 @@ private:
     std::shared_ptr<FolderSession> m_session;
 
     std::optional<StoredRecord> m_current;
+    std::optional<qint64> m_locked; // the key of the record this dataset holds locked
     QList<QVariant> m_pending;
     QList<bool> m_assigned;
     bool m_modified = false;

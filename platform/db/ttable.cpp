@@ -190,6 +190,20 @@ void TTable::storeDelete(qint64 key)
     write(remove, {}, {});
 }
 
+void TTable::lockRecord(qint64 key)
+{
+    if (!session().lockRecord(m_file.schema, key)) {
+        throw Error(QStringLiteral("Table file '%1': record locked by another user; try again "
+                                   "when it is free")
+                        .arg(m_file.path));
+    }
+}
+
+void TTable::unlockRecord(qint64 key)
+{
+    session().unlockRecord(m_file.schema, key);
+}
+
 int TTable::RecordCount()
 {
     checkActive();

@@ -32,6 +32,8 @@ protected:
     void storeChanges(qint64 key, const QList<QVariant> &values,
                       const QList<bool> &assigned) override;
     void storeDelete(qint64 key) override;
+    void lockRecord(qint64 key) override;
+    void unlockRecord(qint64 key) override;
 
 private:
     struct Statements;
