@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/report/pagepainter.h"
 #include "platform/report/pagestore.h"
+#include "platform/report/progresswindow.h"
 #include "platform/report/reportlayout.h"
 #include "platform/report/tquickrep.h"
 #include "platform/ui/dialogseam.h"
@@ -10,24 +11,14 @@
 #include "platform/ui/tapplication.h"
 
 #include <QCoreApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSaveFile>
-#include <QVBoxLayout>
 
 namespace {
-
-// Between two looks at the event queue while printing, so that Cancel is heard and the
-// windows repaint, however slowly the percentage rises.
-constexpr int kEventsEveryMs = 50;
 
 bool askReal(QPrinter &printer, int pageCount, QWidget *parent)
 {
@@ -53,50 +44,12 @@ void tellNoPrinter()
                     MsgButtons::OK, MsgIcon::Warning});
 }
 
-// The printing progress window. Modal, so that nothing else happens to the report meanwhile;
-// closing it counts as Cancel.
-class ProgressWindow : public QDialog
+QPageLayout::Orientation orientationOf(const page::Page &p)
 {
-public:
-    explicit ProgressWindow(QWidget *parent) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("PrintingProgress"));
-        setWindowTitle(QStringLiteral("Printing progress"));
-        setWindowModality(Qt::ApplicationModal);
-        m_bar.setRange(0, 100);
-        m_bar.setValue(0);
-        m_bar.setTextVisible(false);
-        m_cancel.setText(QStringLiteral("Cancel"));
-        auto *layout = new QVBoxLayout(this);
-        layout->addWidget(&m_bar);
-        layout->addWidget(&m_line);
-        layout->addWidget(&m_cancel, 0, Qt::AlignHCenter);
-        setMinimumWidth(320);
-        connect(&m_cancel, &QPushButton::clicked, this, &ProgressWindow::reject);
-    }
+    return p.width > p.height ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
 
-    void setPercent(int percent)
-    {
-        m_bar.setValue(percent);
-        m_line.setText(QString::number(percent) + QStringLiteral("% ") +
-                       QStringLiteral(" Completed"));
-    }
-    bool cancelled() const { return m_cancelled; }
-    void reject() override
-    {
-        m_cancelled = true;
-        QDialog::reject();
-    }
-
-private:
-    QProgressBar m_bar;
-    QLabel m_line;
-    QPushButton m_cancel;
-    bool m_cancelled = false;
-};
-
-// Runs `step` until it reports the end, or until Cancel when the progress window shows. Bar and
-// line follow `percent` in steps of 5.
+// Runs `step` until it reports the end, or until Cancel when the printing progress window shows.
 void drive(bool showProgress, QWidget *parent, const std::function<bool()> &step,
            const std::function<int()> &percent)
 {
@@ -105,25 +58,12 @@ void drive(bool showProgress, QWidget *parent, const std::function<bool()> &step
         }
         return;
     }
-    ProgressWindow window(parent);
-    window.show();
-    int shown = -1;
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    for (bool finished = false; !finished;) {
-        const int reached = percent() / 5 * 5;
-        if (reached != shown || sinceEvents.hasExpired(kEventsEveryMs)) {
-            if (reached != shown)
-                window.setPercent(reached);
-            shown = reached;
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
-        if (window.cancelled())
-            return;
-        finished = step();
-    }
-    window.setPercent(100);
+    runWithProgress(
+        {QStringLiteral("PrintingProgress"), QStringLiteral("Printing progress"), step, percent,
+         [](int shown) {
+             return QString::number(shown) + QStringLiteral("% ") + QStringLiteral(" Completed");
+         }},
+        parent);
 }
 
 // Puts pages on the printer in order, leaving out those outside the stored range and drawing
@@ -186,11 +126,6 @@ private:
     int m_first, m_last, m_copies;
     int m_number = 0;
 };
-
-QPageLayout::Orientation orientationOf(const page::Page &p)
-{
-    return p.width > p.height ? QPageLayout::Landscape : QPageLayout::Portrait;
-}
 
 } // namespace
 
