@@ -66,6 +66,62 @@ void drive(bool showProgress, QWidget *parent, const std::function<bool()> &step
         parent);
 }
 
+// Writes pages to a PDF file one at a time. The file takes its name only when committed; until
+// then it is written beside it, and dropped with the object.
+class PdfExport
+{
+public:
+    PdfExport(const PageStore &pages, const QString &fileName)
+        : m_pages(pages), m_name(fileName), m_file(fileName)
+    {
+        if (pages.count() == 0)
+            throw Error(QStringLiteral("The report has no pages"));
+        if (!m_file.open(QIODevice::WriteOnly))
+            throw Error(QStringLiteral("%1: %2").arg(fileName, m_file.errorString()));
+        m_writer = std::make_unique<QPdfWriter>(&m_file);
+        m_writer->setCreator(QCoreApplication::applicationName());
+        m_writer->setPageSize(QPageSize(QPageSize::A4));
+        m_writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    }
+
+    int written() const { return m_next; }
+    int total() const { return m_pages.count(); }
+
+    // Writes the next page; returns whether every page is written.
+    bool writeNext()
+    {
+        if (m_next < total()) {
+            const page::Page p = m_pages.at(m_next);
+            m_writer->setPageOrientation(orientationOf(p));
+            if (m_next == 0) {
+                if (!m_painter.begin(m_writer.get()))
+                    throw Error(QStringLiteral("%1: the PDF could not be started").arg(m_name));
+            } else {
+                m_writer->newPage();
+            }
+            page::paint(m_painter, p, m_pages.fonts(),
+                        QRectF(0, 0, m_writer->width(), m_writer->height()));
+            ++m_next;
+        }
+        return m_next >= total();
+    }
+
+    void commit()
+    {
+        m_painter.end();
+        if (!m_file.commit())
+            throw Error(QStringLiteral("%1: %2").arg(m_name, m_file.errorString()));
+    }
+
+private:
+    const PageStore &m_pages;
+    QString m_name;
+    QSaveFile m_file;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter; // ended before the writer and the file go
+    int m_next = 0;
+};
+
 // Puts pages on the printer in order, leaving out those outside the stored range and drawing
 // each as many times as the printer cannot copy by itself.
 class PageSender
@@ -212,34 +268,18 @@ void printPages(TQuickRep &report, const PageStore &pages, QWidget *parent)
     sender.finish();
 }
 
-void exportPdf(const PageStore &pages, const QString &fileName)
+bool exportPdf(const PageStore &pages, const QString &fileName, QWidget *parent)
 {
-    if (pages.count() == 0)
-        throw Error(QStringLiteral("The report has no pages"));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setCreator(QCoreApplication::applicationName());
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        QPainter painter;
-        for (int i = 0; i < pages.count(); ++i) {
-            const page::Page p = pages.at(i);
-            writer.setPageOrientation(orientationOf(p));
-            if (i == 0) {
-                if (!painter.begin(&writer))
-                    throw Error(QStringLiteral("%1: the PDF could not be started").arg(fileName));
-            } else {
-                writer.newPage();
-            }
-            page::paint(painter, p, pages.fonts(), QRectF(0, 0, writer.width(), writer.height()));
-        }
-        painter.end();
-    }
-    if (!file.commit())
-        throw Error(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    PdfExport pdf(pages, fileName);
+    const bool ended = runWithProgress(
+        {QStringLiteral("ExportProgress"), QStringLiteral("Exporting PDF"),
+         [&] { return pdf.writeNext(); },
+         [&] { return int(qint64(pdf.written()) * 100 / pdf.total()); },
+         [&](int) { return QStringLiteral("%1 of %2 pages").arg(pdf.written()).arg(pdf.total()); }},
+        parent);
+    if (ended)
+        pdf.commit();
+    return ended;
 }
 
 } // namespace printing
