@@ -58,23 +58,43 @@ struct Fixture
     TQuickReport4 report;
 };
 
-// Answers file dialogs with one name while it lives, recording what they asked.
+// Answers file dialogs with the names in turn (the last one over again) while it lives,
+// recording what they asked.
 class FileDialogAnswer
 {
 public:
-    explicit FileDialogAnswer(QString name) : m_name(std::move(name))
+    explicit FileDialogAnswer(QStringList names) : m_names(std::move(names))
     {
         m_previous = setFileDialogHandler([this](const FileDialogRequest &r) {
             requests << r;
-            return m_name;
+            return m_names.value(requests.size() - 1, m_names.last());
         });
     }
     ~FileDialogAnswer() { setFileDialogHandler(m_previous); }
     QList<FileDialogRequest> requests;
 
 private:
-    QString m_name;
+    QStringList m_names;
     FileDialogHandler m_previous;
+};
+
+// Shows each look at a progress window over the preview to `seen`, while it lives.
+class ProgressWatch
+{
+public:
+    ProgressWatch(const PreviewWindow &preview, std::function<void(QDialog &)> seen)
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [&preview, seen = std::move(seen)] {
+            auto *progress = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (progress && progress != &preview)
+                seen(*progress);
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
 };
 
 QToolButton *button(const PreviewWindow &w, const char *name)
@@ -156,6 +176,10 @@ private slots:
     void loadFailureLeavesPages();
     void exportPdf_data();
     void exportPdf();
+    void requestsOutliveLayout_data();
+    void requestsOutliveLayout();
+    void exportInSteps_data();
+    void exportInSteps();
     void printerSetup_data();
     void printerSetup();
     void printing_data();
@@ -337,7 +361,7 @@ void PreviewTest::saveThenLoad()
 
     Fixture f(60);
     const QString file = f.dir.filePath("report.QRP");
-    FileDialogAnswer answer(file);
+    FileDialogAnswer answer({file});
     PreviewWindow w(f.report);
     w.show();
     if (!duringLayout)
@@ -393,7 +417,7 @@ void PreviewTest::loadFailureLeavesPages()
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(content);
     }
-    FileDialogAnswer answer(file);
+    FileDialogAnswer answer({file});
     MessageBoxRecorder boxes;
     PreviewWindow w(f.report);
     QVERIFY(finish(w));
@@ -424,7 +448,7 @@ void PreviewTest::exportPdf()
 
     Fixture f(30);
     const QString file = f.dir.filePath("report.pdf");
-    FileDialogAnswer answer(file);
+    FileDialogAnswer answer({file});
     PreviewWindow w(f.report);
     w.show();
     if (!duringLayout)
@@ -444,6 +468,153 @@ void PreviewTest::exportPdf()
     const QStringList pages = text.split(u'\f');
     QVERIFY(pages[1].contains("人员信息"));
     QVERIFY(!pages[1].contains("员工号"));
+}
+
+void PreviewTest::requestsOutliveLayout_data()
+{
+    QTest::addColumn<QStringList>("buttons"); // pressed while the layout runs
+    QTest::addColumn<bool>("load");           // another report is loaded; else the window closes
+    QTest::addColumn<bool>("cancel");         // the rest of the layout is cancelled
+
+    const QStringList save{"SaveReport"}, pdf{"ExportPdf"};
+    QTest::newRow("save, closed") << save << false << false;
+    QTest::newRow("export, closed") << pdf << false << false;
+    QTest::newRow("two exports, closed") << pdf + pdf << false << false;
+    QTest::newRow("save and export, other loaded") << save + pdf << true << false;
+    QTest::newRow("save, closed, cancelled") << save << false << true;
+    QTest::newRow("export, other loaded, cancelled") << pdf << true << true;
+}
+
+// A save or export asked for while the pages are laid out is carried out when the pages go
+// before the layout has ended, or given up in so many words.
+void PreviewTest::requestsOutliveLayout()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(bool, load);
+    QFETCH(bool, cancel);
+
+    Fixture f(300); // 11 pages
+    const QString other = f.dir.filePath("other.QRP");
+    {
+        Fixture small(1);
+        PreviewWindow done(small.report);
+        QVERIFY(finish(done));
+        done.pages()->save(other);
+    }
+    QStringList files;
+    for (int i = 0; i < buttons.size(); ++i)
+        files << f.dir.filePath(
+            QString("%1.%2").arg(i).arg(buttons[i] == "SaveReport" ? "QRP" : "pdf"));
+    FileDialogAnswer answer(files + QStringList{other});
+    MessageBoxRecorder boxes;
+    PreviewWindow w(f.report);
+    QStringList progress;
+    ProgressWatch watch(w, [&](QDialog &d) {
+        if (!progress.contains(d.windowTitle()))
+            progress << d.windowTitle();
+        if (cancel && d.windowTitle() == "Completing the report")
+            d.findChild<QPushButton *>()->click();
+    });
+    w.show();
+    for (const QString &name : buttons)
+        button(w, qPrintable(name))->click();
+    QVERIFY(w.layoutRunning());
+    if (load)
+        button(w, "LoadReport")->click();
+    else
+        QTest::keyClick(&w, Qt::Key_Escape);
+
+    QCOMPARE(w.isVisible(), load);
+    if (load)
+        QCOMPARE(w.pages()->count(), 1);
+    if (cancel) {
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].icon, MsgIcon::Warning);
+        for (const QString &file : files) {
+            QVERIFY(!QFile::exists(file));
+            QVERIFY(boxes.boxes[0].text.contains(QDir::toNativeSeparators(file)));
+        }
+    } else {
+        QCOMPARE(boxes.boxes.size(), 0);
+        for (const QString &file : files) {
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+            if (file.endsWith(".pdf"))
+                QCOMPARE(pdfPages(file), 11);
+            else
+                QCOMPARE(PageStore::load(file)->count(), 11);
+        }
+    }
+    // The rest of the layout ran in a progress window.
+    QVERIFY(progress.contains("Completing the report"));
+}
+
+void PreviewTest::exportInSteps_data()
+{
+    QTest::addColumn<QString>("atPage4"); // what happens when 4 of the 8 pages are written
+    QTest::addColumn<bool>("earlier");    // a file of the name is there before
+    QTest::newRow("left to run") << "" << false;
+    QTest::newRow("cancelled") << "cancel" << false;
+    QTest::newRow("cancelled over an earlier file") << "cancel" << true;
+    QTest::newRow("preview closed meanwhile") << "close" << false;
+}
+
+// The export writes a page at a time in a progress window, with the window responsive, and
+// Cancel leaves no file behind.
+void PreviewTest::exportInSteps()
+{
+    QFETCH(QString, atPage4);
+    QFETCH(bool, earlier);
+
+    Fixture f(200); // 8 pages
+    const QString file = f.dir.filePath("report.pdf");
+    if (earlier) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("earlier");
+    }
+    FileDialogAnswer answer({file});
+    PreviewWindow w(f.report);
+    QVERIFY(finish(w));
+    QStringList titles, lines;
+    bool exportEnabled = false;
+    ProgressWatch watch(w, [&](QDialog &progress) {
+        titles << progress.windowTitle();
+        const QString line = progress.findChild<QLabel *>()->text();
+        if (!lines.contains(line))
+            lines << line;
+        exportEnabled = exportEnabled || button(w, "ExportPdf")->isEnabled();
+        if (line != "4 of 8 pages")
+            return;
+        button(w, "ExportPdf")->click(); // a second export is not taken meanwhile
+        if (atPage4 == "cancel")
+            progress.findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly)->click();
+        else if (atPage4 == "close")
+            w.reject();
+    });
+    button(w, "ExportPdf")->click();
+
+    QVERIFY(!titles.isEmpty());
+    QCOMPARE(titles.first(), "Exporting PDF");
+    QVERIFY2(lines.contains("4 of 8 pages"), qPrintable(lines.join(", ")));
+    for (const QString &line : lines)
+        QVERIFY2(QRegularExpression("^[0-8] of 8 pages$").match(line).hasMatch(), qPrintable(line));
+    QVERIFY(!exportEnabled);
+    QCOMPARE(answer.requests.size(), 1);
+    if (atPage4 == "cancel") {
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files),
+                 earlier ? QStringList{"report.pdf"} : QStringList{});
+        if (earlier) {
+            QFile in(file);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QCOMPARE(in.readAll(), "earlier");
+        }
+    } else {
+        QCOMPARE(pdfPages(file), 8);
+    }
+    if (atPage4 == "close")
+        QTRY_VERIFY(!w.isVisible());
+    else
+        QVERIFY(w.isVisible() && button(w, "ExportPdf")->isEnabled());
 }
 
 void PreviewTest::printerSetup_data()
@@ -523,26 +694,21 @@ void PreviewTest::printing()
 
     QString title, lineAtCancel;
     QList<int> values;
-    QTimer watcher;
-    watcher.setInterval(0);
-    connect(&watcher, &QTimer::timeout, [&] {
-        auto *progress = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!progress || progress == &w)
-            return;
-        title = progress->windowTitle();
-        auto *bar = progress->findChild<QProgressBar *>();
-        if (bar->minimum() != 0 || bar->maximum() != 100)
-            values << -1;
-        else if (values.isEmpty() || values.last() != bar->value())
-            values << bar->value();
-        if (cancelAt >= 0 && bar->value() >= cancelAt) {
-            lineAtCancel = progress->findChild<QLabel *>()->text();
-            progress->findChild<QPushButton *>()->click();
-        }
-    });
-    watcher.start();
-    button(w, "Print")->click();
-    watcher.stop();
+    {
+        ProgressWatch watch(w, [&](QDialog &progress) {
+            title = progress.windowTitle();
+            auto *bar = progress.findChild<QProgressBar *>();
+            if (bar->minimum() != 0 || bar->maximum() != 100)
+                values << -1;
+            else if (values.isEmpty() || values.last() != bar->value())
+                values << bar->value();
+            if (cancelAt >= 0 && bar->value() >= cancelAt) {
+                lineAtCancel = progress.findChild<QLabel *>()->text();
+                progress.findChild<QPushButton *>()->click();
+            }
+        });
+        button(w, "Print")->click();
+    }
 
     QCOMPARE(title, "Printing progress");
     QVERIFY(!values.isEmpty() && values.first() == 0);

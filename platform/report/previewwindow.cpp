@@ -3,18 +3,23 @@
 #include "platform/report/pagepainter.h"
 #include "platform/report/pagestore.h"
 #include "platform/report/printing.h"
+#include "platform/report/progresswindow.h"
 #include "platform/report/reportlayout.h"
 #include "platform/report/tquickrep.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/tapplication.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -227,8 +232,8 @@ PreviewWindow::PreviewWindow(TQuickRep &report, QWidget *parent)
         setGeometry(where->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 
-    auto *bar = new QToolBar(this);
-    buildToolBar(bar);
+    m_toolBar = new QToolBar(this);
+    buildToolBar(m_toolBar);
 
     m_area = new QScrollArea(this);
     m_area->setObjectName(QStringLiteral("PageArea"));
@@ -262,7 +267,7 @@ PreviewWindow::PreviewWindow(TQuickRep &report, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
+    layout->addWidget(m_toolBar);
     layout->addWidget(m_area, 1);
     layout->addWidget(status);
 
@@ -381,8 +386,10 @@ void PreviewWindow::layoutSlice()
         else
             m_slices.start();
     });
-    if (!ok)
+    if (!ok) {
         stopLayout();
+        giveUpRequests();
+    }
 }
 
 void PreviewWindow::addPage(page::Page &&p)
@@ -402,23 +409,118 @@ void PreviewWindow::finishLayout()
     m_complete = true;
     updateButtons();
     updateStatus();
-    // Saving and exporting asked for while the layout ran.
-    if (const QString name = std::exchange(m_saveTo, {}); !name.isEmpty())
-        guarded([&] { m_store->save(name); });
-    if (const QString name = std::exchange(m_pdfTo, {}); !name.isEmpty())
-        guarded([&] { printing::exportPdf(*m_store, name); });
+    carryOutRequests();
 }
 
 void PreviewWindow::stopLayout()
 {
     m_slices.stop();
     m_layout.reset();
-    m_saveTo.clear();
-    m_pdfTo.clear();
+}
+
+void PreviewWindow::request(Request r)
+{
+    m_requests.push_back(std::move(r));
+    if (m_complete)
+        carryOutRequests();
+}
+
+// In the order asked; an error ends only the request it arose in.
+void PreviewWindow::carryOutRequests()
+{
+    working([this] {
+        while (!m_requests.empty()) {
+            const Request r = m_requests.front();
+            m_requests.erase(m_requests.begin());
+            guarded([&] {
+                if (r.pdf)
+                    printing::exportPdf(*m_store, r.fileName, this);
+                else
+                    m_store->save(r.fileName);
+            });
+        }
+    });
+}
+
+// Before the pages go (the window closes, or another report is loaded), requests still waiting
+// for the layout are carried out: the layout is finished first, in a progress window. Cancelling
+// it, or an error of the layout, gives them up, and the user is told.
+void PreviewWindow::settleRequests()
+{
+    if (m_requests.empty())
+        return;
+    bool finished = false;
+    guarded([&] { working([&] { finished = m_layout && completeLayout(); }); });
+    if (finished) {
+        finishLayout();
+    } else {
+        stopLayout();
+        giveUpRequests();
+    }
+}
+
+// Runs the rest of the layout in a progress window; returns whether it reached the end.
+bool PreviewWindow::completeLayout()
+{
+    m_slices.stop();
+    const ProgressJob job{QStringLiteral("LayoutProgress"), QStringLiteral("Completing the report"),
+                          [this] {
+                              const bool finished = m_layout->step(kRowsPerStep);
+                              showProgress(m_layout->percent());
+                              return finished;
+                          },
+                          [this] { return m_layout->percent(); },
+                          [](int shown) { return QStringLiteral("%1% laid out").arg(shown); }};
+    return runWithProgress(job, this);
+}
+
+void PreviewWindow::giveUpRequests()
+{
+    if (m_requests.empty())
+        return;
+    QStringList names;
+    for (const Request &r : std::exchange(m_requests, {}))
+        names << QDir::toNativeSeparators(r.fileName);
+    showMessageBox({QStringLiteral("The report was not laid out to its end, so it was not "
+                                   "written to:\n%1")
+                        .arg(names.join(u'\n')),
+                    TApplication::title(), MsgButtons::OK, MsgIcon::Warning});
+}
+
+// Runs a job that shows a progress window of its own. Meanwhile the tool bar rests, and a close
+// of the window waits until the job has ended, so that the pages outlive the job.
+void PreviewWindow::working(const std::function<void()> &job)
+{
+    if (m_working) {
+        job();
+        return;
+    }
+    m_working = true;
+    m_toolBar->setEnabled(false);
+    const auto rest = qScopeGuard([this] {
+        m_working = false;
+        m_toolBar->setEnabled(true);
+        if (m_closeWith) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (const auto result = std::exchange(m_closeWith, std::nullopt))
+                        done(*result);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    job();
 }
 
 void PreviewWindow::done(int result)
 {
+    if (m_working) {
+        m_closeWith = result;
+        return;
+    }
+    settleRequests();
+    m_closeWith.reset();
     stopLayout();
     m_store.reset();
     m_complete = false;
@@ -549,10 +651,7 @@ void PreviewWindow::saveReport()
         askFileName({true, QStringLiteral("Save report"), kReportFilter, QStringLiteral("QRP")});
     if (name.isEmpty())
         return;
-    if (m_complete)
-        m_store->save(name);
-    else
-        m_saveTo = name;
+    request({false, name});
 }
 
 void PreviewWindow::loadReport()
@@ -562,6 +661,7 @@ void PreviewWindow::loadReport()
     if (name.isEmpty())
         return;
     std::unique_ptr<PageStore> loaded = PageStore::load(name);
+    settleRequests();
     stopLayout();
     m_store = std::move(loaded);
     m_loaded = m_complete = true;
@@ -581,8 +681,5 @@ void PreviewWindow::exportPdf()
         {true, QStringLiteral("Export PDF"), QStringLiteral("PDF files (*.pdf)"), "pdf"});
     if (name.isEmpty())
         return;
-    if (m_complete)
-        printing::exportPdf(*m_store, name);
-    else
-        m_pdfTo = name;
+    request({true, name});
 }

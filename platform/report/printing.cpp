@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/report/pagepainter.h"
 #include "platform/report/pagestore.h"
+#include "platform/report/progresswindow.h"
 #include "platform/report/reportlayout.h"
 #include "platform/report/tquickrep.h"
 #include "platform/ui/dialogseam.h"
@@ -10,24 +11,14 @@
 #include "platform/ui/tapplication.h"
 
 #include <QCoreApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSaveFile>
-#include <QVBoxLayout>
 
 namespace {
-
-// Between two looks at the event queue while printing, so that Cancel is heard and the
-// windows repaint, however slowly the percentage rises.
-constexpr int kEventsEveryMs = 50;
 
 bool askReal(QPrinter &printer, int pageCount, QWidget *parent)
 {
@@ -53,50 +44,12 @@ void tellNoPrinter()
                     MsgButtons::OK, MsgIcon::Warning});
 }
 
-// The printing progress window. Modal, so that nothing else happens to the report meanwhile;
-// closing it counts as Cancel.
-class ProgressWindow : public QDialog
+QPageLayout::Orientation orientationOf(const page::Page &p)
 {
-public:
-    explicit ProgressWindow(QWidget *parent) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("PrintingProgress"));
-        setWindowTitle(QStringLiteral("Printing progress"));
-        setWindowModality(Qt::ApplicationModal);
-        m_bar.setRange(0, 100);
-        m_bar.setValue(0);
-        m_bar.setTextVisible(false);
-        m_cancel.setText(QStringLiteral("Cancel"));
-        auto *layout = new QVBoxLayout(this);
-        layout->addWidget(&m_bar);
-        layout->addWidget(&m_line);
-        layout->addWidget(&m_cancel, 0, Qt::AlignHCenter);
-        setMinimumWidth(320);
-        connect(&m_cancel, &QPushButton::clicked, this, &ProgressWindow::reject);
-    }
+    return p.width > p.height ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
 
-    void setPercent(int percent)
-    {
-        m_bar.setValue(percent);
-        m_line.setText(QString::number(percent) + QStringLiteral("% ") +
-                       QStringLiteral(" Completed"));
-    }
-    bool cancelled() const { return m_cancelled; }
-    void reject() override
-    {
-        m_cancelled = true;
-        QDialog::reject();
-    }
-
-private:
-    QProgressBar m_bar;
-    QLabel m_line;
-    QPushButton m_cancel;
-    bool m_cancelled = false;
-};
-
-// Runs `step` until it reports the end, or until Cancel when the progress window shows. Bar and
-// line follow `percent` in steps of 5.
+// Runs `step` until it reports the end, or until Cancel when the printing progress window shows.
 void drive(bool showProgress, QWidget *parent, const std::function<bool()> &step,
            const std::function<int()> &percent)
 {
@@ -105,26 +58,69 @@ void drive(bool showProgress, QWidget *parent, const std::function<bool()> &step
         }
         return;
     }
-    ProgressWindow window(parent);
-    window.show();
-    int shown = -1;
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    for (bool finished = false; !finished;) {
-        const int reached = percent() / 5 * 5;
-        if (reached != shown || sinceEvents.hasExpired(kEventsEveryMs)) {
-            if (reached != shown)
-                window.setPercent(reached);
-            shown = reached;
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
-        if (window.cancelled())
-            return;
-        finished = step();
-    }
-    window.setPercent(100);
+    runWithProgress(
+        {QStringLiteral("PrintingProgress"), QStringLiteral("Printing progress"), step, percent,
+         [](int shown) {
+             return QString::number(shown) + QStringLiteral("% ") + QStringLiteral(" Completed");
+         }},
+        parent);
 }
+
+// Writes pages to a PDF file one at a time. The file takes its name only when committed; until
+// then it is written beside it, and dropped with the object.
+class PdfExport
+{
+public:
+    PdfExport(const PageStore &pages, const QString &fileName)
+        : m_pages(pages), m_name(fileName), m_file(fileName)
+    {
+        if (pages.count() == 0)
+            throw Error(QStringLiteral("The report has no pages"));
+        if (!m_file.open(QIODevice::WriteOnly))
+            throw Error(QStringLiteral("%1: %2").arg(fileName, m_file.errorString()));
+        m_writer = std::make_unique<QPdfWriter>(&m_file);
+        m_writer->setCreator(QCoreApplication::applicationName());
+        m_writer->setPageSize(QPageSize(QPageSize::A4));
+        m_writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    }
+
+    int written() const { return m_next; }
+    int total() const { return m_pages.count(); }
+
+    // Writes the next page; returns whether every page is written.
+    bool writeNext()
+    {
+        if (m_next < total()) {
+            const page::Page p = m_pages.at(m_next);
+            m_writer->setPageOrientation(orientationOf(p));
+            if (m_next == 0) {
+                if (!m_painter.begin(m_writer.get()))
+                    throw Error(QStringLiteral("%1: the PDF could not be started").arg(m_name));
+            } else {
+                m_writer->newPage();
+            }
+            page::paint(m_painter, p, m_pages.fonts(),
+                        QRectF(0, 0, m_writer->width(), m_writer->height()));
+            ++m_next;
+        }
+        return m_next >= total();
+    }
+
+    void commit()
+    {
+        m_painter.end();
+        if (!m_file.commit())
+            throw Error(QStringLiteral("%1: %2").arg(m_name, m_file.errorString()));
+    }
+
+private:
+    const PageStore &m_pages;
+    QString m_name;
+    QSaveFile m_file;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter; // ended before the writer and the file go
+    int m_next = 0;
+};
 
 // Puts pages on the printer in order, leaving out those outside the stored range and drawing
 // each as many times as the printer cannot copy by itself.
@@ -186,11 +182,6 @@ private:
     int m_first, m_last, m_copies;
     int m_number = 0;
 };
-
-QPageLayout::Orientation orientationOf(const page::Page &p)
-{
-    return p.width > p.height ? QPageLayout::Landscape : QPageLayout::Portrait;
-}
 
 } // namespace
 
@@ -277,34 +268,18 @@ void printPages(TQuickRep &report, const PageStore &pages, QWidget *parent)
     sender.finish();
 }
 
-void exportPdf(const PageStore &pages, const QString &fileName)
+bool exportPdf(const PageStore &pages, const QString &fileName, QWidget *parent)
 {
-    if (pages.count() == 0)
-        throw Error(QStringLiteral("The report has no pages"));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setCreator(QCoreApplication::applicationName());
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        QPainter painter;
-        for (int i = 0; i < pages.count(); ++i) {
-            const page::Page p = pages.at(i);
-            writer.setPageOrientation(orientationOf(p));
-            if (i == 0) {
-                if (!painter.begin(&writer))
-                    throw Error(QStringLiteral("%1: the PDF could not be started").arg(fileName));
-            } else {
-                writer.newPage();
-            }
-            page::paint(painter, p, pages.fonts(), QRectF(0, 0, writer.width(), writer.height()));
-        }
-        painter.end();
-    }
-    if (!file.commit())
-        throw Error(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    PdfExport pdf(pages, fileName);
+    const bool ended = runWithProgress(
+        {QStringLiteral("ExportProgress"), QStringLiteral("Exporting PDF"),
+         [&] { return pdf.writeNext(); },
+         [&] { return int(qint64(pdf.written()) * 100 / pdf.total()); },
+         [&](int) { return QStringLiteral("%1 of %2 pages").arg(pdf.written()).arg(pdf.total()); }},
+        parent);
+    if (ended)
+        pdf.commit();
+    return ended;
 }
 
 } // namespace printing

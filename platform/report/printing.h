@@ -34,8 +34,10 @@ void printReport(TQuickRep &report, QWidget *parent);
 // area of the paper.
 void printPages(TQuickRep &report, const PageStore &pages, QWidget *parent);
 
-// Writes the pages to a PDF file, each on A4 of its own orientation. The file appears whole or
-// not at all. Throws an Error naming the file when it cannot be written.
-void exportPdf(const PageStore &pages, const QString &fileName);
+// Writes the pages to a PDF file, each on A4 of its own orientation, one page at a time in the
+// export progress window (pages written of all, and Cancel). The file appears whole or not at
+// all: Cancel leaves no file behind, and an earlier file of that name as it was. Returns
+// whether the file was written. Throws an Error naming the file when it cannot be written.
+bool exportPdf(const PageStore &pages, const QString &fileName, QWidget *parent);
 
 } // namespace printing
