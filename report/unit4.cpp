@@ -106,6 +106,12 @@ TQuickReport4::TQuickReport4()
         makeControl(decl, band(decl.band));
 }
 
+void TQuickReport4::setDataSet(TDataSet *dataSet)
+{
+    m_rows.setDataSet(dataSet);
+    setDataSource(dataSet ? &m_rows : nullptr);
+}
+
 void TQuickReport4::resolveReference(const QByteArray &property, QObject *component)
 {
     auto *dataSet = qobject_cast<TDataSet *>(component);

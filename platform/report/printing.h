@@ -25,8 +25,8 @@ bool printerInstalled(const QPrinter &printer);
 // choices in the report; prints nothing. Returns whether the user confirmed.
 bool setUpPrinter(TQuickRep &report, int pageCount, QWidget *parent);
 
-// Lays the report out once more from the dataset's first row, straight onto its printer, with
-// the printing progress window while the report asks for one. Throws the dataset's or the
+// Lays the report out once more from the first row of its data source, straight onto its printer,
+// with the printing progress window while the report asks for one. Throws the data source's or the
 // printer's Error.
 void printReport(TQuickRep &report, QWidget *parent);
 

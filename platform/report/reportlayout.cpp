@@ -1,7 +1,7 @@
 #include "platform/report/reportlayout.h"
 
-#include "platform/db/tdataset.h"
 #include "platform/report/pagepainter.h"
+#include "platform/report/reportdatasource.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -48,7 +48,7 @@ ReportLayout::ReportLayout(TQuickRep &report, Sink sink) : m_report(report), m_s
         m_metrics.push_back(std::make_unique<QFontMetricsF>(page::qtFont(wanted), &tenthsDevice()));
         m_widths.emplace_back();
     }
-    m_context.dataSet = m_report.DataSet();
+    m_context.source = m_report.dataSource();
     m_page.width = page::fromTenths(m_report.Page.width());
     m_page.height = page::fromTenths(m_report.Page.length());
 }
@@ -81,17 +81,17 @@ double ReportLayout::textWidth(int font, const QString &text)
 
 bool ReportLayout::step(int rows)
 {
-    TDataSet *data = m_context.dataSet;
+    ReportDataSource *data = m_context.source;
     if (m_phase == Phase::Start) {
-        m_count = data->RecordCount();
+        m_count = data->recordCount();
         m_context.detailCount = m_count;
-        data->First();
-        if (data->Eof() && !m_report.PrintIfEmpty) {
+        data->first();
+        if (data->atEnd() && !m_report.PrintIfEmpty) {
             m_phase = Phase::Done;
             return true;
         }
         printBand(m_report.band(TQRBandType::rbTitle));
-        if (data->Eof()) {
+        if (data->atEnd()) {
             // An empty result still prints one detail band, with empty data texts.
             m_context.onRow = false;
             printBand(m_report.band(TQRBandType::rbDetail));
@@ -103,12 +103,12 @@ bool ReportLayout::step(int rows)
     }
     if (m_phase == Phase::Rows) {
         TQRBand *detail = m_report.band(TQRBandType::rbDetail);
-        for (int i = 0; i < rows && !data->Eof(); ++i) {
+        for (int i = 0; i < rows && !data->atEnd(); ++i) {
             printBand(detail);
             ++m_printed;
-            data->Next();
+            data->next();
         }
-        if (!data->Eof())
+        if (!data->atEnd())
             return false;
         m_context.onRow = false;
         m_phase = Phase::Summary;

@@ -8,23 +8,24 @@
 
 class QFontMetricsF;
 
-// One run of a report's layout: walks the dataset from its first row and places the bands on
-// pages, handing each finished page to the sink. Steps are small, so that the caller can show
-// the pages while the run goes on; the run holds its place between steps. Measures are tenths
+// One run of a report's layout: walks the report's data source from its first row and places the
+// bands on pages, handing each finished page to the sink. Steps are small, so that the caller can
+// show the pages while the run goes on; the run holds its place between steps. Measures are tenths
 // of a millimetre, the current position rounded to a whole tenth after each band.
 class ReportLayout
 {
 public:
     using Sink = std::function<void(page::Page &&)>;
 
-    // The report's dataset must be open. Registers the run with the report until it ends.
+    // The report's data source must be ready to be read. Registers the run with the report until it
+    // ends.
     ReportLayout(TQuickRep &report, Sink sink);
     ~ReportLayout();
     ReportLayout(const ReportLayout &) = delete;
     ReportLayout &operator=(const ReportLayout &) = delete;
 
     // Lays out up to `rows` more detail rows (and what precedes and follows them); returns
-    // whether the run has finished. Errors of the dataset propagate; the run then stays where
+    // whether the run has finished. Errors of the data source propagate; the run then stays where
     // it stood.
     bool step(int rows);
     bool finished() const { return m_phase == Phase::Done; }

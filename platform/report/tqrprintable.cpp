@@ -1,13 +1,12 @@
 #include "platform/report/tqrprintable.h"
 
-#include "platform/db/tdataset.h"
-#include "platform/db/tfield.h"
+#include "platform/report/reportdatasource.h"
 
 QString TQRDBText::printText(const TQRPrintContext &context) const
 {
-    if (!context.onRow || !context.dataSet)
+    if (!context.onRow || !context.source)
         return {};
-    return context.dataSet->FieldByName(DataField)->DisplayText();
+    return context.source->fieldText(DataField);
 }
 
 QString TQRSysData::printText(const TQRPrintContext &context) const

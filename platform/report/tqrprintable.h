@@ -5,7 +5,7 @@
 #include <QObject>
 #include <optional>
 
-class TDataSet;
+class ReportDataSource;
 
 // Lines drawn inside a box along the edges named, `Width` points thick.
 struct TQRFrame
@@ -20,7 +20,7 @@ struct TQRFrame
 // What a control needs to know to print: the row being printed and the run's totals.
 struct TQRPrintContext
 {
-    TDataSet *dataSet = nullptr;
+    ReportDataSource *source = nullptr;
     bool onRow = false; // false for the empty detail band of an empty result
     qint64 detailCount = 0;
 };
@@ -56,7 +56,7 @@ public:
     QString printText(const TQRPrintContext &) const override { return Caption; }
 };
 
-// The display text of a field of the report's dataset on the row being printed.
+// The display text of a field of the report's data source on the row being printed.
 class TQRDBText : public TQRPrintable
 {
     Q_OBJECT

@@ -5,19 +5,16 @@
 
 #include <QObject>
 #include <QPageLayout>
-#include <QPointer>
 #include <memory>
 
 class QPrinter;
-#include "platform/db/tdataset.h"
+class ReportDataSource;
 
 // The paper and its margins, in tenths of a millimetre, as the report stores them.
 struct TQRPage
 {
     double PaperWidth = 2100, Length = 2970;
     double TopMargin = 100, BottomMargin = 100, LeftMargin = 100, RightMargin = 100;
-    int Columns = 1;
-    double ColumnSpace = 0;
     QPageLayout::Orientation Orientation = QPageLayout::Portrait;
 
     // The measures of the paper as laid out: width and length swap for landscape.
@@ -38,7 +35,7 @@ enum class TQROption { FirstPageHeader = 0x1, LastPageFooter = 0x2 };
 Q_DECLARE_FLAGS(TQROptions, TQROption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TQROptions)
 
-// A banded report over a dataset: its bands are its children. Preview lays it out into pages
+// A banded report over a data source: its bands are its children. Preview lays it out into pages
 // while the preview window already shows them; the window prints, saves and loads from there.
 class TQuickRep : public QObject
 {
@@ -55,8 +52,9 @@ public:
     bool ShowProgress = true;
     TQRPrinterSettings PrinterSettings;
 
-    TDataSet *DataSet() const { return m_dataSet; }
-    void setDataSet(TDataSet *dataSet) { m_dataSet = dataSet; }
+    // The rows the report lays out; not owned, and must outlive every layout run.
+    ReportDataSource *dataSource() const { return m_dataSource; }
+    void setDataSource(ReportDataSource *source) { m_dataSource = source; }
 
     QList<TQRBand *> bands() const { return findChildren<TQRBand *>(Qt::FindDirectChildrenOnly); }
     // The band of that type, or nullptr.
@@ -72,7 +70,7 @@ public:
 
 private:
     friend class ReportLayout;
-    QPointer<TDataSet> m_dataSet;
+    ReportDataSource *m_dataSource = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     int m_layoutRuns = 0;
 };
