@@ -1,12 +1,13 @@
-// The staff attendance report laid out into pages: which rows land on which page, where the
-// heading, the caption row and the total go, the controls' places and auto-sized widths; and
-// the saved-report file: what is saved loads back the same, and damaged or hostile files are
-// refused with a clear message.
+// The staff attendance report laid out into pages, from rows in memory and, end to end, from the
+// report query: which rows land on which page, where the heading, the caption row and the total
+// go, the controls' places and auto-sized widths; and the saved-report file: what is saved loads
+// back the same, and damaged or hostile files are refused with a clear message.
 #include "data/unit6.h"
 #include "platform/db/tquery.h"
 #include "platform/error.h"
 #include "platform/report/pagecodec.h"
 #include "platform/report/pagestore.h"
+#include "platform/report/reportdatasource.h"
 #include "platform/report/reportlayout.h"
 #include "report/unit4.h"
 #include "tests/testsupport.h"
@@ -43,14 +44,63 @@ void fillRows(const TableFolder &folder, int rows)
     folder.sql("qjjl.DB", numbers + "INSERT INTO qjjl (员工号) SELECT n FROM p");
 }
 
-// The report over a folder, laid out in one go.
+// Rows in memory as the staff report reads them: member n of `rows` numbered n, named "员工n",
+// in "教务处", as fillRows() stores them.
+class StaffRows : public ReportDataSource
+{
+public:
+    explicit StaffRows(int rows) : m_rows(rows) {}
+    qint64 recordCount() override { return m_rows; }
+    void first() override { m_at = 1; }
+    void next() override { ++m_at; }
+    bool atEnd() const override { return m_at > m_rows; }
+    QString fieldText(const QString &field) const override
+    {
+        if (field == QStringLiteral("员工号"))
+            return QString::number(m_at);
+        if (field == QStringLiteral("姓名"))
+            return QStringLiteral("员工%1").arg(m_at);
+        if (field == QStringLiteral("部门"))
+            return QStringLiteral("教务处");
+        throw Error(QStringLiteral("Field '%1' not found").arg(field));
+    }
+
+private:
+    int m_rows;
+    int m_at = 1;
+};
+
+// The report laid out in one go.
 struct Laid
 {
     QList<page::Page> pages;
     QList<page::FontSpec> fonts;
 };
 
-Laid layOut(const TableFolder &folder, QPageLayout::Orientation orientation = QPageLayout::Portrait)
+Laid layOut(TQuickReport4 &report, QPageLayout::Orientation orientation)
+{
+    report.Page.Orientation = orientation;
+    Laid laid;
+    ReportLayout layout(report, [&](page::Page &&p) { laid.pages << std::move(p); });
+    // Small steps, as the preview takes them.
+    while (!layout.step(5)) {
+    }
+    laid.fonts = layout.fonts();
+    return laid;
+}
+
+// Over rows in memory.
+Laid layOut(int rows, QPageLayout::Orientation orientation = QPageLayout::Portrait)
+{
+    StaffRows source(rows);
+    TQuickReport4 report;
+    report.setDataSource(&source);
+    return layOut(report, orientation);
+}
+
+// Over the report query on a folder, end to end.
+Laid layOutQuery(const TableFolder &folder,
+                 QPageLayout::Orientation orientation = QPageLayout::Portrait)
 {
     TData1 data;
     for (QObject *c : data.Components()) {
@@ -60,14 +110,7 @@ Laid layOut(const TableFolder &folder, QPageLayout::Orientation orientation = QP
     data.Query1->Open();
     TQuickReport4 report;
     report.setDataSet(data.Query1);
-    report.Page.Orientation = orientation;
-    Laid laid;
-    ReportLayout layout(report, [&](page::Page &&p) { laid.pages << std::move(p); });
-    // Small steps, as the preview takes them.
-    while (!layout.step(5)) {
-    }
-    laid.fonts = layout.fonts();
-    return laid;
+    return layOut(report, orientation);
 }
 
 QList<const page::Item *> texts(const page::Page &p, const QString &text)
@@ -164,21 +207,34 @@ void ReportTest::pageBreaks_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QPageLayout::Orientation>("orientation");
     QTest::addColumn<Pages>("pages");
+    // Rows read by the report query from table files, not from memory.
+    QTest::addColumn<bool>("query");
     const auto P = QPageLayout::Portrait;
     const QStringList h{"H"}, hc{"H", "C"};
-    QTest::newRow("empty") << 0 << P << Pages{hc + QStringList{"-", "S0"}};
-    QTest::newRow("1") << 1 << P << Pages{hc + QStringList{"1", "S1"}};
-    QTest::newRow("26") << 26 << P << Pages{hc + numbers(1, 26) + QStringList{"S26"}};
-    QTest::newRow("27") << 27 << P << Pages{hc + numbers(1, 27), h + QStringList{"S27"}};
-    QTest::newRow("28") << 28 << P << Pages{hc + numbers(1, 27), h + QStringList{"28", "S28"}};
+    QTest::newRow("empty") << 0 << P << Pages{hc + QStringList{"-", "S0"}} << false;
+    QTest::newRow("1") << 1 << P << Pages{hc + QStringList{"1", "S1"}} << false;
+    QTest::newRow("26") << 26 << P << Pages{hc + numbers(1, 26) + QStringList{"S26"}} << false;
+    QTest::newRow("27") << 27 << P << Pages{hc + numbers(1, 27), h + QStringList{"S27"}} << false;
+    QTest::newRow("28") << 28 << P << Pages{hc + numbers(1, 27), h + QStringList{"28", "S28"}}
+                        << false;
     QTest::newRow("55") << 55 << P
-                        << Pages{hc + numbers(1, 27), h + numbers(28, 55), h + QStringList{"S55"}};
+                        << Pages{hc + numbers(1, 27), h + numbers(28, 55), h + QStringList{"S55"}}
+                        << false;
     QTest::newRow("56") << 56 << P
                         << Pages{hc + numbers(1, 27), h + numbers(28, 55),
-                                 h + QStringList{"56", "S56"}};
+                                 h + QStringList{"56", "S56"}}
+                        << false;
     QTest::newRow("30 landscape") << 30 << QPageLayout::Landscape
                                   << Pages{hc + numbers(1, 18),
-                                           h + numbers(19, 30) + QStringList{"S30"}};
+                                           h + numbers(19, 30) + QStringList{"S30"}}
+                                  << false;
+    // End to end, the same pages from the real query.
+    QTest::newRow("empty, query") << 0 << P << Pages{hc + QStringList{"-", "S0"}} << true;
+    QTest::newRow("28, query") << 28 << P
+                               << Pages{hc + numbers(1, 27), h + QStringList{"28", "S28"}} << true;
+    QTest::newRow("30 landscape, query")
+        << 30 << QPageLayout::Landscape
+        << Pages{hc + numbers(1, 18), h + numbers(19, 30) + QStringList{"S30"}} << true;
 }
 
 void ReportTest::pageBreaks()
@@ -186,9 +242,23 @@ void ReportTest::pageBreaks()
     QFETCH(int, rows);
     QFETCH(QPageLayout::Orientation, orientation);
     QFETCH(Pages, pages);
-    TableFolder folder;
-    fillRows(folder, rows);
-    const Laid laid = layOut(folder, orientation);
+    QFETCH(bool, query);
+    const Laid laid = [&] {
+        if (!query)
+            return layOut(rows, orientation);
+        TableFolder folder;
+        fillRows(folder, rows);
+        const Laid fromQuery = layOutQuery(folder, orientation);
+        // The display lists are those of the same rows from memory, item for item.
+        const Laid fromMemory = layOut(rows, orientation);
+        [&] {
+            QCOMPARE(fromQuery.pages, fromMemory.pages);
+            QCOMPARE(fromQuery.fonts, fromMemory.fonts);
+        }();
+        return fromQuery;
+    }();
+    if (QTest::currentTestFailed())
+        return;
     Pages got;
     for (const page::Page &p : laid.pages) {
         got << summary(p);
@@ -200,9 +270,7 @@ void ReportTest::pageBreaks()
 
 void ReportTest::controlsAndFrames()
 {
-    TableFolder folder;
-    fillRows(folder, 2);
-    const Laid laid = layOut(folder);
+    const Laid laid = layOut(2);
     QCOMPARE(laid.pages.size(), 1);
     const page::Page &p = laid.pages[0];
 
@@ -286,12 +354,11 @@ void ReportTest::controlsAndFrames()
 
 void ReportTest::savedReportLoadsTheSamePages()
 {
-    TableFolder folder;
-    fillRows(folder, 60);
-    const Laid laid = layOut(folder);
+    const Laid laid = layOut(60);
     QCOMPARE(laid.pages.size(), 3);
     const auto store = storeOf(laid);
-    const QString name = folder.file("report.QRP");
+    QTemporaryDir folder;
+    const QString name = folder.filePath("report.QRP");
     store->save(name);
     const auto loaded = PageStore::load(name);
     QCOMPARE(loaded->fonts(), laid.fonts);
@@ -308,9 +375,8 @@ void ReportTest::damagedFilesAreRefused_data()
     QTest::addColumn<QString>("message");
 
     TableFolder folder;
-    fillRows(folder, 30);
     const QString name = folder.file("good.QRP");
-    storeOf(layOut(folder))->save(name);
+    storeOf(layOut(30))->save(name);
     const QByteArray good = fileBytes(name);
     QVERIFY(good.size() > 100);
     const QString prefix = "The saved report '%1' cannot be loaded: ";
@@ -381,9 +447,7 @@ void ReportTest::damagedFilesAreRefused()
 
 void ReportTest::failedSaveLeavesTheOldFile()
 {
-    TableFolder folder;
-    fillRows(folder, 300);
-    const auto store = storeOf(layOut(folder));
+    const auto store = storeOf(layOut(300));
     QTemporaryDir dir;
     const QString name = dir.filePath("kept.QRP");
     writeBytes(name, "earlier contents");
