@@ -6,6 +6,7 @@
 #include "platform/db/tfield.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -90,6 +91,8 @@ void TQuery::doClose()
         session().detach(schema);
     m_held.clear();
     m_columns.clear();
+    m_memo.clear();
+    m_lastRead.reset();
     m_row = 0;
     m_rowCount = -1;
     releaseSession();
@@ -151,6 +154,7 @@ void TQuery::bindFields()
         throw error(e.message());
     }
     m_columns = QList<int>(Fields().size(), -1);
+    m_memo.assign(size_t(Fields().size()), ReadMemo());
     for (qsizetype i = 0; i < bound.size(); ++i)
         m_columns[dataFields[i]] = bound[i];
 }
@@ -164,12 +168,18 @@ QList<StoredRecord> TQuery::fetchRecords(qint64 key, bool forward, int count, in
     if (forward) {
         for (qint64 row = key + 1 + skip; records.size() < count && moveTo(row); ++row)
             records << currentRecord();
+        if (!records.isEmpty())
+            m_lastRead = records.last();
         return records;
     }
     qint64 last = key - 1 - skip;
     // Rows up to the cursor's are known to exist; beyond it only the count tells.
     if (last > m_row)
         last = std::min<qint64>(last, RecordCount());
+    // A walk that has just passed the end comes back to the last row: it was read a moment ago,
+    // and running the statement again to reach it would cost as much as the whole walk.
+    if (count == 1 && m_row == 0 && m_lastRead && m_lastRead->key == last && last == m_rowCount)
+        return {*m_lastRead};
     // Read in result order, the nearest row last, so that only the first read may run again.
     for (qint64 row = std::max<qint64>(1, last - count + 1); row <= last && moveTo(row); ++row)
         records.prepend(currentRecord());
@@ -197,6 +207,7 @@ bool TQuery::moveTo(qint64 row)
         m_cursor->reset();
         m_row = 0;
         m_rowCount = -1;
+        m_lastRead.reset();
     }
     while (m_row < row) {
         if (!step())
@@ -226,7 +237,7 @@ bool TQuery::step()
     return true;
 }
 
-StoredRecord TQuery::currentRecord() const
+StoredRecord TQuery::currentRecord()
 {
     StoredRecord record;
     record.key = m_row;
@@ -235,18 +246,61 @@ StoredRecord TQuery::currentRecord() const
     for (qsizetype i = 0; i < Fields().size(); ++i) {
         if (m_columns[i] < 0)
             continue; // calculated: always empty
-        const FieldDef &def = Fields()[i]->def();
         QString problem;
-        record.values[i] = tablefile::readValue(*m_cursor, m_columns[i], def, &problem);
+        record.values[i] = readField(i, &problem);
         if (problem.isEmpty())
             continue;
         record.invalid[i] = true;
         if (record.problem.isEmpty()) {
-            record.problem =
-                error(
-                    QStringLiteral("row %1: field '%2' holds %3").arg(m_row).arg(def.name, problem))
-                    .message();
+            record.problem = error(QStringLiteral("row %1: field '%2' holds %3")
+                                       .arg(m_row)
+                                       .arg(Fields()[i]->def().name, problem))
+                                 .message();
         }
     }
     return record;
+}
+
+QVariant TQuery::readField(qsizetype field, QString *problem)
+{
+    // Rows of a join repeat the values of its outer tables from one row to the next: a column
+    // holding the same bytes as on the row read before keeps the value read then, instead of
+    // converting them again. Only accessors that keep the stored type are used for the check.
+    sqlite3_stmt *stmt = m_cursor->handle();
+    const int column = m_columns[field];
+    ReadMemo &memo = m_memo[size_t(field)];
+    const int type = sqlite3_column_type(stmt, column);
+    qint64 integer = 0;
+    double real = 0;
+    const char *bytes = nullptr;
+    int size = 0;
+    switch (type) {
+    case SQLITE_INTEGER:
+        integer = sqlite3_column_int64(stmt, column);
+        break;
+    case SQLITE_FLOAT:
+        real = sqlite3_column_double(stmt, column);
+        break;
+    case SQLITE_TEXT:
+        bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        size = sqlite3_column_bytes(stmt, column);
+        break;
+    case SQLITE_BLOB:
+        bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        size = sqlite3_column_bytes(stmt, column);
+        break;
+    }
+    const QByteArrayView stored(bytes, size);
+    const bool same = memo.type == type && memo.integer == integer &&
+                      std::memcmp(&memo.real, &real, sizeof real) == 0 && memo.bytes == stored;
+    if (!same) {
+        memo.problem.clear();
+        memo.value = tablefile::readValue(*m_cursor, column, Fields()[field]->def(), &memo.problem);
+        memo.type = type;
+        memo.integer = integer;
+        memo.real = real;
+        memo.bytes = stored.toByteArray();
+    }
+    *problem = memo.problem;
+    return memo.value;
 }

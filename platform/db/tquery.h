@@ -4,6 +4,8 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class SqliteStatement;
 
@@ -45,7 +47,20 @@ private:
     bool moveTo(qint64 row);
     // Steps the cursor; false past the last row, which leaves it reset and the count known.
     bool step();
-    StoredRecord currentRecord() const;
+    StoredRecord currentRecord();
+    // The value of field `field` on the cursor's row, and what is wrong with it ("" if nothing).
+    QVariant readField(qsizetype field, QString *problem);
+
+    // A column's value as last read: its stored bytes and what they were read as.
+    struct ReadMemo
+    {
+        int type = -1; // the SQLite type, -1 before the first read
+        qint64 integer = 0;
+        double real = 0;
+        QByteArray bytes;
+        QVariant value;
+        QString problem;
+    };
 
     QStringList m_sql;
     QString m_running;                         // the text the open query runs
@@ -53,5 +68,7 @@ private:
     QList<int> m_columns;                      // per field: its result column, -1 for none
     std::unique_ptr<SqliteStatement> m_cursor; // stands on row m_row (0: before the first)
     qint64 m_row = 0;
-    qint64 m_rowCount = -1; // -1 until known for the current run
+    qint64 m_rowCount = -1;                 // -1 until known for the current run
+    std::vector<ReadMemo> m_memo;           // per field
+    std::optional<StoredRecord> m_lastRead; // the record last read, while the run lasts
 };
