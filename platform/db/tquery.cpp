@@ -266,41 +266,47 @@ QVariant TQuery::readField(qsizetype field, QString *problem)
     // Rows of a join repeat the values of its outer tables from one row to the next: a column
     // holding the same bytes as on the row read before keeps the value read then, instead of
     // converting them again. Only accessors that keep the stored type are used for the check.
-    sqlite3_stmt *stmt = m_cursor->handle();
     const int column = m_columns[field];
     ReadMemo &memo = m_memo[size_t(field)];
-    const int type = sqlite3_column_type(stmt, column);
+    // One call on the statement; the value's own accessors need no lock of the connection.
+    sqlite3_value *value = sqlite3_column_value(m_cursor->handle(), column);
+    const int type = sqlite3_value_type(value);
     qint64 integer = 0;
     double real = 0;
     const char *bytes = nullptr;
     int size = 0;
     switch (type) {
     case SQLITE_INTEGER:
-        integer = sqlite3_column_int64(stmt, column);
+        integer = sqlite3_value_int64(value);
         break;
     case SQLITE_FLOAT:
-        real = sqlite3_column_double(stmt, column);
+        real = sqlite3_value_double(value);
         break;
     case SQLITE_TEXT:
-        bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        size = sqlite3_column_bytes(stmt, column);
+        bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        size = sqlite3_value_bytes(value);
         break;
     case SQLITE_BLOB:
-        bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        size = sqlite3_column_bytes(stmt, column);
+        bytes = static_cast<const char *>(sqlite3_value_blob(value));
+        size = sqlite3_value_bytes(value);
         break;
     }
     const QByteArrayView stored(bytes, size);
     const bool same = memo.type == type && memo.integer == integer &&
                       std::memcmp(&memo.real, &real, sizeof real) == 0 && memo.bytes == stored;
     if (!same) {
-        memo.problem.clear();
+        if (!memo.problem.isEmpty())
+            memo.problem.clear();
         memo.value = tablefile::readValue(*m_cursor, column, Fields()[field]->def(), &memo.problem);
         memo.type = type;
         memo.integer = integer;
         memo.real = real;
-        memo.bytes = stored.toByteArray();
+        // Kept in place: the buffer is reused from row to row.
+        memo.bytes.resize(size);
+        if (size > 0)
+            std::memcpy(memo.bytes.data(), bytes, size_t(size));
     }
-    *problem = memo.problem;
+    if (!memo.problem.isEmpty())
+        *problem = memo.problem;
     return memo.value;
 }
