@@ -41,7 +41,7 @@ ReportLayout::ReportLayout(TQuickRep &report, Sink sink) : m_report(report), m_s
                     m_fonts << *control->Font;
                 }
             }
-            m_controlFonts.insert(control, index);
+            m_controls.insert(control, ControlMeasure{index, {}, -1});
         }
     }
     for (const page::FontSpec &wanted : m_fonts) {
@@ -155,9 +155,14 @@ void ReportLayout::finishPage()
     m_sink(std::move(finished));
 }
 
-int ReportLayout::fontIndex(const TQRPrintable *control) const
+double ReportLayout::controlTextWidth(ControlMeasure &measure, const QString &text)
 {
-    return m_controlFonts.value(control, 0);
+    // A data text often prints what it printed on the row before; no need to look it up again.
+    if (measure.lastWidth < 0 || measure.lastText != text) {
+        measure.lastWidth = textWidth(measure.font, text);
+        measure.lastText = text;
+    }
+    return measure.lastWidth;
 }
 
 void ReportLayout::addLines(const TQRFrame &frame, double x, double y, double w, double h)
@@ -203,14 +208,14 @@ void ReportLayout::drawBand(TQRBand *band)
     m_page.items.append(fill);
 
     for (TQRPrintable *control : band->controls()) {
-        const int font = fontIndex(control);
+        ControlMeasure &measure = m_controls[control];
         page::Item text;
         text.kind = page::ItemKind::Text;
         text.text = control->printText(m_context);
         double width = control->Width;
         if (control->AutoSize) {
             const double thick = control->Frame.Width * kTenthsPerPoint;
-            width = textWidth(font, text.text) + (control->Frame.Left ? thick : 0) +
+            width = controlTextWidth(measure, text.text) + (control->Frame.Left ? thick : 0) +
                     (control->Frame.Right ? thick : 0);
         }
         const double x = x0 + control->Left, y = y0 + control->Top;
@@ -218,7 +223,7 @@ void ReportLayout::drawBand(TQRBand *band)
         text.y = page::fromTenths(y);
         text.w = page::fromTenths(width);
         text.h = page::fromTenths(control->Height);
-        text.font = quint16(font);
+        text.font = quint16(measure.font);
         text.colour = control->Color;
         text.flags = (control->WordWrap ? page::WordWrap : 0) |
                      (control->Transparent ? 0 : page::Opaque) |

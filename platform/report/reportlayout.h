@@ -45,7 +45,15 @@ private:
     void drawBand(TQRBand *band);
     void newPage();
     void finishPage();
-    int fontIndex(const TQRPrintable *control) const;
+    // A control's font number, and the text it printed last with that text's width.
+    struct ControlMeasure
+    {
+        int font = 0;
+        QString lastText;
+        double lastWidth = -1;
+    };
+    // The width of `text` printed by the control measured by `measure`.
+    double controlTextWidth(ControlMeasure &measure, const QString &text);
     void addLines(const TQRFrame &frame, double x, double y, double w, double h);
 
     TQuickRep &m_report;
@@ -59,7 +67,7 @@ private:
     int m_position = 0; // tenths of a millimetre from the paper's top
     page::Page m_page;
     QList<page::FontSpec> m_fonts;
-    QHash<const TQRPrintable *, int> m_controlFonts;
+    QHash<const TQRPrintable *, ControlMeasure> m_controls;
     std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;
     std::vector<QHash<QString, double>> m_widths;
 };
