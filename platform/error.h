@@ -10,9 +10,29 @@
 class Error : public std::exception
 {
 public:
-    explicit Error(QString message, int code = 0)
-        : m_message(std::move(message)), m_utf8(m_message.toUtf8()), m_code(code)
+    // What raised it: a rule of the program refused, or the storage failed. A storage error
+    // carries the storage's result code and, once it is known, the table file it concerns.
+    enum class Kind { Refused, Storage };
+
+    explicit Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+
+    static Error storage(QString message, int code, QString file = QString())
     {
+        Error e(std::move(message));
+        e.m_kind = Kind::Storage;
+        e.m_code = code;
+        e.m_file = std::move(file);
+        return e;
+    }
+
+    // The same error told in other words: kind, code and file stay.
+    Error rephrased(QString message) const
+    {
+        Error e(std::move(message));
+        e.m_kind = m_kind;
+        e.m_code = m_code;
+        e.m_file = m_file;
+        return e;
     }
 
     // An error that a component raises about itself: "name: message".
@@ -23,11 +43,17 @@ public:
 
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
-    // The storage's result code when the storage raised it, else 0.
+    Kind kind() const noexcept { return m_kind; }
+    bool isStorage() const noexcept { return m_kind == Kind::Storage; }
+    // The storage's result code for a storage error, else 0.
     int code() const noexcept { return m_code; }
+    // The table file a storage error concerns; empty until it is named.
+    const QString &file() const noexcept { return m_file; }
 
 private:
     QString m_message;
     QByteArray m_utf8;
+    Kind m_kind = Kind::Refused;
     int m_code = 0;
+    QString m_file;
 };

@@ -20,7 +20,7 @@ void TableFolder::sql(const QString &fileName, const QString &statement) const
     sqlite3_free(message);
     sqlite3_close(db);
     if (rc != SQLITE_OK)
-        throw Error(text, rc);
+        throw Error::storage(text, rc);
 }
 
 QString TableFolder::scalar(const QString &fileName, const QString &query) const

@@ -131,10 +131,36 @@ void TableToolTest::refusedImportChangesNothing_data()
         << "ryxx.DB"
         << "姓名\n欧阳春晓\n欧阳春晓明\n"
         << "line 3, field '姓名': '欧阳春晓明' takes 10 bytes, more than the field's 8";
-    QTest::newRow("emoji") << "cqjl.DB"
-                           << "出入情况\n入\n\"\xF0\x9F\x98\x80\"\n"
-                           << "line 3, field '出入情况': the character '\xF0\x9F\x98\x80' is not "
-                              "in the GBK character set";
+    QTest::newRow("emoji")
+        << "cqjl.DB"
+        << "出入情况\n入\n\"\xF0\x9F\x98\x80\"\n"
+        << "line 3, field '出入情况': Field '出入情况' cannot hold the character "
+           "'\xF0\x9F\x98\x80': it is not in the GBK character set";
+    // What the program would refuse, the import refuses too.
+    QTest::newRow("date and time that does not exist")
+        << "qjjl.DB"
+        << "请假开始时间\n2024-02-29 08:00\n2023-02-29 08:00\n"
+        << "line 3, field '请假开始时间': '2023-02-29 08:00' is not a date and time of the form "
+           "YYYY-MM-DD HH:MM:SS";
+    QTest::newRow("hour that does not exist")
+        << "cqjl.DB"
+        << "出入时间\n2024-03-05 23:59:59.999\n2024-03-05 24:00\n"
+        << "line 3, field '出入时间': '2024-03-05 24:00' is not a date and time";
+    QTest::newRow("year 0") << "ccjl.DB"
+                            << "出差结束时间\n0001-01-01\n0000-12-31\n"
+                            << "line 3, field '出差结束时间': '0000-12-31' is not a date";
+    QTest::newRow("not a number")
+        << "jbjl.DB"
+        << "员工号\n+7\n7-\n"
+        << "line 3, field '员工号': '7-' is not a valid integer value for "
+           "field '员工号'";
+    QTest::newRow("reason too long") << "qjjl.DB"
+                                     << "请假原因\n一二三四五六七八九十\n一二三四五六七八九十a\n"
+                                     << "line 3, field '请假原因': '一二三四五六七八九十a' takes "
+                                        "21 bytes, more than the field's 20";
+    QTest::newRow("record number 0") << "jbjl.DB"
+                                     << "记录号,员工号\n5,1\n0,2\n"
+                                     << "line 3, field '记录号': a record number must be 1 or more";
     QTest::newRow("staff number taken")
         << "ryxx.DB"
         << "员工号,姓名\n5,甲\n5,乙\n"

@@ -3,17 +3,16 @@
 #include "data/tables.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/foldersession.h"
-#include "platform/db/gbk.h"
-#include "platform/db/localesettings.h"
 #include "platform/db/sqlite.h"
+#include "platform/db/storedtext.h"
 #include "platform/db/tablefile.h"
+#include "platform/db/tablesql.h"
 #include "platform/error.h"
 #include "tools/csv.h"
 #include "tools/sampledata.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <memory>
 
 namespace tabletool {
@@ -34,6 +33,7 @@ public:
         const QFileInfo info(path);
         m_session = FolderSession::forFolder(info.absolutePath());
         m_table = m_session->attach(info.fileName());
+        m_sql = std::make_unique<TableSql>(m_table.schema, m_table.table, m_def->fields);
         try {
             m_columns = tablefile::matchFields(
                 m_def->fields, tablefile::storedFields(db(), m_table.schema, m_table.table));
@@ -55,85 +55,30 @@ public:
     sqlite3 *db() const { return m_session->handle(); }
     const TableDef &def() const { return *m_def; }
     const FolderSession::Table &file() const { return m_table; }
-    QString qualified() const
-    {
-        return sqlite::quoted(m_table.schema) + u'.' + sqlite::quoted(m_table.table);
-    }
-    QString selectAll() const
-    {
-        QStringList names;
-        for (const FieldDef &f : m_def->fields)
-            names << sqlite::quoted(f.name);
-        return QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-            .arg(names.join(QStringLiteral(", ")), qualified());
-    }
+    const TableSql &sql() const { return *m_sql; }
     // Throws the storage's message for a failure on this file.
-    [[noreturn]] void fail(const Error &e) const
+    [[noreturn]] void fail(const Error &e) const { throw tablefile::inFile(e, m_table.path); }
+    // Throws unless the value in `column` of a record read by sql().selectAll() fits `field`.
+    void checkValue(const SqliteStatement &rows, int column, const FieldDef &field,
+                    QVariant *value = nullptr) const
     {
-        throw Error(tablefile::storageMessage(e.code(), m_table.path, e.message()), e.code());
+        QString problem;
+        const QVariant v = tablefile::readValue(rows, column, field, &problem);
+        if (!problem.isEmpty()) {
+            throw Error(
+                tablefile::valueDoesNotFit(m_table.path, rows.columnInt(0), field.name, problem));
+        }
+        if (value)
+            *value = v;
     }
 
 private:
     const TableDef *m_def = nullptr;
     std::shared_ptr<FolderSession> m_session;
     FolderSession::Table m_table;
+    std::unique_ptr<TableSql> m_sql;
     QList<int> m_columns;
 };
-
-// Reads a CSV value as the value of a field; the reason why not when it does not fit.
-QVariant csvValue(const FieldDef &f, const std::string &raw, QString *reason)
-{
-    const QString text = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-    if (text.isEmpty())
-        return {};
-    switch (f.kind) {
-    case FieldKind::SmallInt:
-    case FieldKind::AutoInc:
-        try {
-            const QVariant v = fieldtext::valueFromText(f, text, currentLocaleSettings());
-            if (f.kind == FieldKind::AutoInc && v.toLongLong() < 1)
-                *reason = QStringLiteral("a record number must be 1 or more");
-            return v;
-        } catch (const Error &e) {
-            *reason = e.message();
-            return {};
-        }
-    case FieldKind::String: {
-        if (const char32_t bad = gbk::firstUnencodable(text)) {
-            *reason = QStringLiteral("the character '%1' is not in the GBK character set")
-                          .arg(QString::fromUcs4(&bad, 1));
-            return {};
-        }
-        const int bytes = gbk::byteLength(text);
-        if (bytes > f.size) {
-            *reason = QStringLiteral("'%1' takes %2 bytes, more than the field's %3")
-                          .arg(text)
-                          .arg(bytes)
-                          .arg(f.size);
-            return {};
-        }
-        return text;
-    }
-    case FieldKind::Date: {
-        const QVariant v = isotext::toDate(text);
-        if (v.isNull())
-            *reason = QStringLiteral("'%1' is not a date of the form YYYY-MM-DD").arg(text);
-        return v;
-    }
-    case FieldKind::DateTime: {
-        const QVariant v = isotext::toDateTime(text);
-        if (v.isNull()) {
-            *reason = QStringLiteral("'%1' is not a date and time of the form YYYY-MM-DD "
-                                     "HH:MM:SS")
-                          .arg(text);
-        }
-        return v;
-    }
-    default:
-        *reason = QStringLiteral("the field's kind cannot be imported");
-        return {};
-    }
-}
 
 // Where a refused value stands, as the start of a message: "file: line 3, field 'x': ".
 using Where = std::function<QString(qint64 line, const QString &field)>;
@@ -144,11 +89,14 @@ using Where = std::function<QString(qint64 line, const QString &field)>;
 class Inserter
 {
 public:
-    Inserter(const OpenTable &table, const QList<const FieldDef *> &fields, Where where)
-        : m_table(table), m_fields(fields), m_where(std::move(where))
+    // `fields` index the table's declared fields, in the order of the values added.
+    Inserter(const OpenTable &table, const QList<int> &fields, Where where)
+        : m_table(table), m_where(std::move(where))
     {
-        m_single = prepare(1);
-        m_full = prepare(kBatch);
+        for (int i : fields)
+            m_fields << &table.def().fields[i];
+        m_single = prepare(fields, 1);
+        m_full = prepare(fields, kBatch);
     }
 
     // Queues one record, stored at the latest by finish(); throws why a record was refused.
@@ -168,20 +116,9 @@ private:
         qint64 line;
     };
 
-    std::unique_ptr<SqliteStatement> prepare(int rows) const
+    std::unique_ptr<SqliteStatement> prepare(const QList<int> &fields, int rows) const
     {
-        QStringList names, marks;
-        for (const FieldDef *f : m_fields) {
-            names << sqlite::quoted(f->name);
-            marks << QStringLiteral("?");
-        }
-        const QString row = u'(' + marks.join(u',') + u')';
-        QStringList rowList;
-        for (int i = 0; i < rows; ++i)
-            rowList << row;
-        return std::make_unique<SqliteStatement>(
-            m_table.db(), QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                              .arg(m_table.qualified(), names.join(u','), rowList.join(u',')));
+        return std::make_unique<SqliteStatement>(m_table.db(), m_table.sql().insert(fields, rows));
     }
 
     void flush()
@@ -224,8 +161,7 @@ private:
         const int clash = tablefile::violatedKey(e, m_fields);
         if (clash >= 0) {
             throw Error(m_where(row.line, m_fields[clash]->name) +
-                        QStringLiteral("the value %1 is already used by another record")
-                            .arg(row.values[clash].toString()));
+                        tablefile::keyUsed(row.values[clash].toString()));
         }
         if ((e.code() & 0xff) == SQLITE_CONSTRAINT)
             throw Error(m_where(row.line, QString()) + e.message());
@@ -244,8 +180,7 @@ private:
 void inTransaction(const OpenTable &table, const std::function<void()> &work)
 {
     if (table.file().readOnly)
-        throw Error(QStringLiteral("Table file '%1' can only be read; nothing was written")
-                        .arg(table.file().path));
+        throw Error(tablefile::storageMessage(SQLITE_READONLY, table.file().path, QString()));
     try {
         sqlite::exec(table.db(), QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const Error &e) {
@@ -256,7 +191,7 @@ void inTransaction(const OpenTable &table, const std::function<void()> &work)
         sqlite::exec(table.db(), QStringLiteral("COMMIT"));
     } catch (const Error &e) {
         sqlite3_exec(table.db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        if (e.code() != 0 && (e.code() & 0xff) != SQLITE_CONSTRAINT)
+        if (e.isStorage() && (e.code() & 0xff) != SQLITE_CONSTRAINT)
             table.fail(e);
         throw;
     }
@@ -296,12 +231,8 @@ void createSample(const QString &dir)
     createTables(dir);
     for (const TableDef &def : tables::all()) {
         OpenTable table(QDir(dir).filePath(def.fileName));
-        QList<const FieldDef *> fields;
-        for (const FieldDef &f : def.fields) {
-            if (f.kind != FieldKind::AutoInc)
-                fields << &f;
-        }
-        Inserter inserter(table, fields, [](qint64, const QString &) { return QString(); });
+        Inserter inserter(table, table.sql().insertableFields(),
+                          [](qint64, const QString &) { return QString(); });
         inTransaction(table, [&] {
             for (const QList<QVariant> &record : sampledata::records(def))
                 inserter.add(record, 0);
@@ -321,6 +252,7 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
                     QStringLiteral("the CSV file is empty; it needs a header row of field names"));
 
     QList<const FieldDef *> fields;
+    QList<int> indexes;
     for (const std::string &name : raw) {
         const FieldDef *f =
             table.def().field(QString::fromUtf8(name.data(), qsizetype(name.size())));
@@ -338,6 +270,7 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
             throw Error(where0 +
                         QStringLiteral("line 1: the field '%1' is named twice").arg(f->name));
         fields << f;
+        indexes << int(f - table.def().fields.data());
     }
 
     const Where where = [&](qint64 line, const QString &field) {
@@ -346,14 +279,7 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
                    : where0 + QStringLiteral("line %1, field '%2': ").arg(line).arg(field);
     };
     qint64 count = 0;
-    Inserter inserter(table, fields, where);
-    // Every value is checked here against its field, more strictly than the file's own CHECK
-    // constraints, which guard against other programs; evaluating those a second time would
-    // more than double the time of a large import.
-    sqlite::exec(table.db(), QStringLiteral("PRAGMA ignore_check_constraints=ON"));
-    const auto restoreChecks = qScopeGuard([&] {
-        sqlite3_exec(table.db(), "PRAGMA ignore_check_constraints=OFF", nullptr, nullptr, nullptr);
-    });
+    Inserter inserter(table, indexes, where);
     inTransaction(table, [&] {
         QList<QVariant> values(fields.size());
         while (reader.next(raw)) {
@@ -367,10 +293,13 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
                                 .arg(fields.size()));
             }
             for (qsizetype i = 0; i < fields.size(); ++i) {
-                QString reason;
-                values[i] = csvValue(*fields[i], raw[size_t(i)], &reason);
-                if (!reason.isEmpty())
-                    throw Error(where(line, fields[i]->name) + reason);
+                const std::string &text = raw[size_t(i)];
+                try {
+                    values[i] = fieldtext::strictValueFromText(
+                        *fields[i], QString::fromUtf8(text.data(), qsizetype(text.size())));
+                } catch (const Error &e) {
+                    throw Error(where(line, fields[i]->name) + e.message());
+                }
             }
             inserter.add(values, line);
             ++count;
@@ -391,18 +320,11 @@ void exportCsv(const QString &tableFile, QIODevice &out)
     }
     line.push_back('\n');
     try {
-        SqliteStatement rows(table.db(), table.selectAll());
+        SqliteStatement rows(table.db(), table.sql().selectAll());
         while (rows.step()) {
             for (qsizetype i = 0; i < table.def().fields.size(); ++i) {
-                const FieldDef &f = table.def().fields[i];
-                QString problem;
-                const QVariant v = tablefile::readValue(rows, int(i + 1), f, &problem);
-                if (!problem.isEmpty()) {
-                    throw Error(QStringLiteral("Table file '%1', record %2, field '%3' holds %4")
-                                    .arg(table.file().path)
-                                    .arg(rows.columnInt(0))
-                                    .arg(f.name, problem));
-                }
+                QVariant v;
+                table.checkValue(rows, int(i + 1), table.def().fields[i], &v);
                 if (i > 0)
                     line.push_back(',');
                 if (!v.isNull())
@@ -415,9 +337,7 @@ void exportCsv(const QString &tableFile, QIODevice &out)
             }
         }
     } catch (const Error &e) {
-        if (e.code() != 0)
-            table.fail(e);
-        throw;
+        table.fail(e);
     }
     out.write(line.data(), qint64(line.size()));
 }
@@ -438,18 +358,11 @@ bool check(const QString &dir, QTextStream &out)
             // Values first, so that one outside its kind is named by record and field rather
             // than by the constraint the integrity check finds broken.
             qint64 records = 0;
-            SqliteStatement rows(table.db(), table.selectAll());
+            SqliteStatement rows(table.db(), table.sql().selectAll());
             while (rows.step()) {
                 ++records;
-                for (qsizetype i = 0; i < def.fields.size(); ++i) {
-                    QString problem;
-                    tablefile::readValue(rows, int(i + 1), def.fields[i], &problem);
-                    if (!problem.isEmpty()) {
-                        throw Error(QStringLiteral("record %1, field '%2' holds %3")
-                                        .arg(rows.columnInt(0))
-                                        .arg(def.fields[i].name, problem));
-                    }
-                }
+                for (qsizetype i = 0; i < def.fields.size(); ++i)
+                    table.checkValue(rows, int(i + 1), def.fields[i]);
             }
             SqliteStatement integrity(table.db(), QStringLiteral("PRAGMA %1.integrity_check")
                                                       .arg(sqlite::quoted(table.file().schema)));

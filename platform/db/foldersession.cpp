@@ -123,8 +123,7 @@ private:
     }
     Error failure(const QString &what) const
     {
-        return Error(
-            QStringLiteral("The record cannot be locked: lock file '%1' %2").arg(m_path, what));
+        return Error(tablefile::lockFileFails(m_path, what));
     }
     static QString systemText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -211,9 +210,8 @@ FolderSession::Table FolderSession::attach(const QString &tableName)
     } catch (const Error &e) {
         // The engine's own text names the file by its internal address; the file's path is
         // named already.
-        throw Error(tablefile::storageMessage(e.code(), t.path,
-                                              QString::fromUtf8(sqlite3_errstr(e.code()))),
-                    e.code());
+        throw tablefile::inFile(
+            Error::storage(QString::fromUtf8(sqlite3_errstr(e.code())), e.code()), t.path);
     }
     try {
         t.table = tablefile::checkSchema(m_db, schema, schema, t.path);
@@ -226,9 +224,7 @@ FolderSession::Table FolderSession::attach(const QString &tableName)
         }
     } catch (const Error &e) {
         sqlite::exec(m_db, QStringLiteral("DETACH %1").arg(sqlite::quoted(schema)));
-        if (e.code() == 0)
-            throw;
-        throw Error(tablefile::storageMessage(e.code(), t.path, e.message()), e.code());
+        throw tablefile::inFile(e, t.path);
     }
     m_attached.insert(schema, Attached{t, 1, std::make_shared<RecordLocks>(t.path)});
     return t;

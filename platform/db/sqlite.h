@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <sqlite3.h>
 
@@ -47,6 +48,11 @@ QString quoted(const QString &identifier);
 
 // A string quoted as an SQL literal.
 QString literal(const QString &text);
+
+// The tables that a statement names where tables stand (after FROM, JOIN, INTO or UPDATE, and
+// after a comma of a FROM clause), unquoted, "schema.table" when qualified, each once; not the
+// names of its common table expressions nor table-valued functions.
+QStringList tableNames(const QString &sql);
 
 // SQLite's text for the last failure on the connection.
 QString lastError(sqlite3 *db);

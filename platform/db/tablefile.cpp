@@ -307,4 +307,45 @@ QString storageMessage(int resultCode, const QString &path, const QString &sqlit
     }
 }
 
+Error inFile(const Error &e, const QString &path)
+{
+    if (!e.isStorage() || !e.file().isEmpty())
+        return e;
+    return Error::storage(storageMessage(e.code(), path, e.message()), e.code(), path);
+}
+
+QString valueDoesNotFit(const QString &path, qint64 record, const QString &field,
+                        const QString &problem)
+{
+    return QStringLiteral("Table file '%1', record %2: field '%3' holds %4")
+        .arg(path)
+        .arg(record)
+        .arg(field, problem);
+}
+
+QString keyUsed(const QString &value, const QString &field)
+{
+    const QString which =
+        field.isEmpty() ? value : QStringLiteral("%1 of field '%2'").arg(value, field);
+    return QStringLiteral("the value %1 is already used by another record").arg(which);
+}
+
+QString keyUsedInFile(const QString &path, const QString &value, const QString &field)
+{
+    return QStringLiteral("Table file '%1': %2; nothing was stored")
+        .arg(path, keyUsed(value, field));
+}
+
+QString recordLocked(const QString &path)
+{
+    return QStringLiteral("Table file '%1': record locked by another user; try again when it is "
+                          "free")
+        .arg(path);
+}
+
+QString lockFileFails(const QString &lockPath, const QString &what)
+{
+    return QStringLiteral("The record cannot be locked: lock file '%1' %2").arg(lockPath, what);
+}
+
 } // namespace tablefile

@@ -60,4 +60,22 @@ int violatedKey(const Error &e, const QList<const FieldDef *> &fields);
 // The storage's message for a failed SQLite call on the file at `path`.
 QString storageMessage(int resultCode, const QString &path, const QString &sqliteText);
 
+// A storage error told about the file at `path`, the storage's words made the program's; any
+// other error, or one that names its file already, as it is.
+Error inFile(const Error &e, const QString &path);
+
+// Messages about a table file, in the words the program shows.
+// A stored value that does not fit its field; `problem` as readValue describes it.
+QString valueDoesNotFit(const QString &path, qint64 record, const QString &field,
+                        const QString &problem);
+// A key value taken already: "the value 5 of field '员工号' is already used by another record",
+// the field left out when the words around name it.
+QString keyUsed(const QString &value, const QString &field = QString());
+// The same refusal of a write to the file at `path`.
+QString keyUsedInFile(const QString &path, const QString &value, const QString &field);
+// A record that another program holds locked.
+QString recordLocked(const QString &path);
+// The lock file of a table file cannot serve; `what` says why.
+QString lockFileFails(const QString &lockPath, const QString &what);
+
 } // namespace tablefile

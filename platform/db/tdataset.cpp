@@ -169,9 +169,8 @@ void TDataSet::Post()
     } catch (const Error &e) {
         m_current = std::move(stored);
         notify(DataEvent::RecordChanged);
-        throw Error(QStringLiteral("The record was stored, but reading it back failed: ") +
-                        e.message(),
-                    e.code());
+        throw e.rephrased(QStringLiteral("The record was stored, but reading it back failed: ") +
+                          e.message());
     }
 }
 
@@ -225,9 +224,9 @@ void TDataSet::Delete()
             next = fetchBefore(key);
     } catch (const Error &e) {
         // The deleted record's key still marks the place for the next move.
-        throw Error(QStringLiteral("The record was deleted, but reading the next one failed: ") +
-                        e.message(),
-                    e.code());
+        throw e.rephrased(
+            QStringLiteral("The record was deleted, but reading the next one failed: ") +
+            e.message());
     }
     m_bof = m_eof = !next;
     setCurrent(std::move(next));

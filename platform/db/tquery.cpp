@@ -36,6 +36,17 @@ private:
     sqlite3 *m_db;
 };
 
+// Whether SQLite finds the table `name` ("schema.table" or a bare name) on the connection.
+bool knowsTable(sqlite3 *db, const QString &name)
+{
+    const qsizetype dot = name.indexOf(u'.');
+    const QByteArray schema = dot < 0 ? QByteArray() : name.left(dot).toUtf8();
+    const QByteArray table = name.mid(dot + 1).toUtf8();
+    return sqlite3_table_column_metadata(db, dot < 0 ? nullptr : schema.constData(),
+                                         table.constData(), nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr) == SQLITE_OK;
+}
+
 // The names of the result's columns, a repeated name numbered by "%s_%d" from 1 up to the first
 // free name, so that every column can be found by name.
 QStringList columnNames(const SqliteStatement &stmt)
@@ -101,32 +112,24 @@ void TQuery::doClose()
 std::unique_ptr<SqliteStatement> TQuery::prepare(const QString &sql)
 {
     FolderSession &s = session();
-    static const QString missing = QStringLiteral("no such table: ");
-    for (;;) {
-        QStringList schemas;
-        std::unique_ptr<SqliteStatement> stmt;
-        try {
-            SchemaNotes notes(s.handle(), &schemas);
-            stmt = std::make_unique<SqliteStatement>(s.handle(), sql);
-        } catch (const Error &e) {
-            if (!e.message().startsWith(missing))
-                throw;
-            const FolderSession::Table file = s.attach(e.message().mid(missing.size()));
-            // Attached already and still missing: the name is no table of the folder.
-            if (m_held.contains(file.schema)) {
-                s.detach(file.schema);
-                throw;
-            }
-            m_held << file.schema;
-            continue;
-        }
-        // Files that other datasets attached are read too; hold them while the query is open.
-        for (const QString &schema : std::as_const(schemas)) {
-            if (!m_held.contains(schema) && s.retain(schema))
-                m_held << schema;
-        }
-        return stmt;
+    // A table the statement names that SQLite does not find is a file of the folder; it is
+    // attached before the statement is read.
+    for (const QString &name : sqlite::tableNames(sql)) {
+        if (!knowsTable(s.handle(), name))
+            m_held << s.attach(name).schema;
     }
+    QStringList schemas;
+    std::unique_ptr<SqliteStatement> stmt;
+    {
+        SchemaNotes notes(s.handle(), &schemas);
+        stmt = std::make_unique<SqliteStatement>(s.handle(), sql);
+    }
+    // Files that other datasets attached are read too; hold them while the query is open.
+    for (const QString &schema : std::as_const(schemas)) {
+        if (!m_held.contains(schema) && s.retain(schema))
+            m_held << schema;
+    }
+    return stmt;
 }
 
 void TQuery::bindFields()

@@ -11,7 +11,7 @@ class SqliteStatement;
 
 // A read-only SQL query over the table files of the database folder. SQLite runs the statement
 // as written on the folder's connection; a table the statement names is attached when SQLite
-// first misses it. The result is never held: one statement steps forward through it, so a walk
+// does not know it yet. The result is never held: one statement steps forward through it, so a walk
 // from the first row to the last costs one step a row whatever the size, and memory stays
 // bounded. The key of a record is its row number, from 1. Going back or jumping before the
 // current row runs the statement again from the start.
@@ -37,8 +37,8 @@ protected:
     QList<StoredRecord> fetchRecords(qint64 key, bool forward, int count, int skip) override;
 
 private:
-    // Prepares `sql`, attaching each table SQLite misses, and takes a hold on every attached
-    // file the statement reads, so that no other dataset's close detaches it meanwhile.
+    // Prepares `sql`, attaching each table it names that SQLite misses, and takes a hold on every
+    // attached file the statement reads, so that no other dataset's close detaches it meanwhile.
     std::unique_ptr<SqliteStatement> prepare(const QString &sql);
     // Binds each declared data field to a result column by name (repeated column names are
     // numbered by "%s_%d"). Throws the field's message when one has no fitting column.

@@ -2,11 +2,13 @@
 
 #include "platform/db/sqlite.h"
 #include "platform/db/tablefile.h"
+#include "platform/db/tablesql.h"
 #include "platform/db/tfield.h"
 
 // The statements of an open table, prepared once: reading a record costs one indexed lookup.
 struct TTable::Statements
 {
+    TableSql sql;
     std::unique_ptr<SqliteStatement> forward, backward, insert, remove;
     QList<int> insertFields; // the fields the insert names: all but the auto-numbered
 };
@@ -16,11 +18,6 @@ TTable::TTable(QObject *owner) : TDataSet(owner) {}
 TTable::~TTable()
 {
     Close();
-}
-
-QString TTable::qualified() const
-{
-    return sqlite::quoted(m_file.schema) + u'.' + sqlite::quoted(m_file.table);
 }
 
 void TTable::doOpen()
@@ -34,30 +31,15 @@ void TTable::doOpen()
         tablefile::matchFields(declared,
                                tablefile::storedFields(s.handle(), m_file.schema, m_file.table));
 
-        QStringList names;
-        auto stmts = std::make_unique<Statements>();
-        for (qsizetype i = 0; i < declared.size(); ++i) {
-            names << sqlite::quoted(declared[i].name);
-            if (declared[i].kind != FieldKind::AutoInc && !declared[i].calculated)
-                stmts->insertFields << int(i);
-        }
-        const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 ")
-                                   .arg(names.join(QStringLiteral(", ")), qualified());
+        auto stmts = std::make_unique<Statements>(TableSql(m_file.schema, m_file.table, declared));
         const auto prepare = [&](const QString &sql) {
             return std::make_unique<SqliteStatement>(s.handle(), sql);
         };
-        stmts->forward =
-            prepare(select + QStringLiteral("WHERE rowid > ?1 ORDER BY rowid LIMIT ?2 OFFSET ?3"));
-        stmts->backward = prepare(
-            select + QStringLiteral("WHERE rowid < ?1 ORDER BY rowid DESC LIMIT ?2 OFFSET ?3"));
-        QStringList insertNames, marks;
-        for (int i : std::as_const(stmts->insertFields)) {
-            insertNames << names[i];
-            marks << QStringLiteral("?");
-        }
-        stmts->insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(qualified(), insertNames.join(u','), marks.join(u',')));
-        stmts->remove = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(qualified()));
+        stmts->insertFields = stmts->sql.insertableFields();
+        stmts->forward = prepare(stmts->sql.selectAfter());
+        stmts->backward = prepare(stmts->sql.selectBefore());
+        stmts->insert = prepare(stmts->sql.insert(stmts->insertFields));
+        stmts->remove = prepare(stmts->sql.remove());
         m_stmts = std::move(stmts);
     } catch (const Error &e) {
         const QString path = m_file.path;
@@ -66,8 +48,8 @@ void TTable::doOpen()
         m_file = {};
         releaseSession();
         // Storage failures keep the storage's words; a field that does not fit is the table's.
-        if (e.code() != 0)
-            throw Error(tablefile::storageMessage(e.code(), path, e.message()), e.code());
+        if (e.isStorage())
+            throw tablefile::inFile(e, path);
         throw error(e.message());
     }
 }
@@ -99,18 +81,14 @@ QList<StoredRecord> TTable::fetchRecords(qint64 key, bool forward, int count, in
                 record.values << tablefile::readValue(stmt, int(i + 1), def, &problem);
                 if (!problem.isEmpty())
                     record.invalid[i] = true;
-                if (!problem.isEmpty() && record.problem.isEmpty()) {
+                if (!problem.isEmpty() && record.problem.isEmpty())
                     record.problem =
-                        QStringLiteral("Table file '%1', record %2: field '%3' holds %4")
-                            .arg(m_file.path)
-                            .arg(record.key)
-                            .arg(def.name, problem);
-                }
+                        tablefile::valueDoesNotFit(m_file.path, record.key, def.name, problem);
             }
         }
     } catch (const Error &e) {
         stmt.reset();
-        throw Error(tablefile::storageMessage(e.code(), m_file.path, e.message()), e.code());
+        throw tablefile::inFile(e, m_file.path);
     }
     // Reset at once: a statement left on a row would keep the file locked for reading.
     stmt.reset();
@@ -135,12 +113,11 @@ void TTable::fail(const Error &e, const QList<QVariant> &values, const QList<int
         defs << &Fields()[i]->def();
     const int clash = tablefile::violatedKey(e, defs);
     if (clash >= 0) {
-        throw Error(QStringLiteral("Table file '%1': the value %2 of field '%3' is already used by "
-                                   "another record; nothing was stored")
-                        .arg(m_file.path, values[fields[clash]].toString(), defs[clash]->name),
-                    e.code());
+        throw Error::storage(tablefile::keyUsedInFile(m_file.path, values[fields[clash]].toString(),
+                                                      defs[clash]->name),
+                             e.code(), m_file.path);
     }
-    throw Error(tablefile::storageMessage(e.code(), m_file.path, e.message()), e.code());
+    throw tablefile::inFile(e, m_file.path);
 }
 
 qint64 TTable::storeNew(const QList<QVariant> &values)
@@ -160,18 +137,13 @@ void TTable::storeChanges(qint64 key, const QList<QVariant> &values, const QList
     // Only the fields that were assigned are written: a value nobody touched stays as stored,
     // even one that another program wrote outside its kind.
     QList<int> fields;
-    QStringList sets;
     for (int i = 0; i < assigned.size(); ++i) {
-        if (assigned[i]) {
+        if (assigned[i])
             fields << i;
-            sets << sqlite::quoted(Fields()[i]->FieldName()) + QStringLiteral(" = ?");
-        }
     }
     if (fields.isEmpty())
         return;
-    SqliteStatement update(session().handle(),
-                           QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                               .arg(qualified(), sets.join(QStringLiteral(", "))));
+    SqliteStatement update(session().handle(), m_stmts->sql.update(fields));
     int index = 1;
     for (int i : std::as_const(fields))
         tablefile::bindValue(update, index++, Fields()[i]->def(), values[i]);
@@ -193,9 +165,7 @@ void TTable::storeDelete(qint64 key)
 void TTable::lockRecord(qint64 key)
 {
     if (!session().lockRecord(m_file.schema, key)) {
-        throw Error(QStringLiteral("Table file '%1': record locked by another user; try again "
-                                   "when it is free")
-                        .arg(m_file.path));
+        throw Error(tablefile::recordLocked(m_file.path));
     }
 }
 
@@ -207,8 +177,7 @@ void TTable::unlockRecord(qint64 key)
 int TTable::RecordCount()
 {
     checkActive();
-    SqliteStatement count(session().handle(),
-                          QStringLiteral("SELECT count(*) FROM ") + qualified());
+    SqliteStatement count(session().handle(), m_stmts->sql.count());
     count.step();
     return count.columnInt(0);
 }

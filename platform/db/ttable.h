@@ -41,7 +41,6 @@ private:
     void write(SqliteStatement &stmt, const QList<QVariant> &values, const QList<int> &fields);
     [[noreturn]] void fail(const Error &e, const QList<QVariant> &values,
                            const QList<int> &fields) const;
-    QString qualified() const;
 
     QString m_tableName;
     FolderSession::Table m_file;
