@@ -2,8 +2,10 @@
 
 #include "data/tables.h"
 #include "platform/db/fieldkind.h"
+#include "platform/db/fieldtext.h"
 #include "platform/db/foldersession.h"
 #include "platform/db/gbk.h"
+#include "platform/db/isotext.h"
 #include "platform/db/localesettings.h"
 #include "platform/db/sqlite.h"
 #include "platform/db/tablefile.h"
