@@ -8,7 +8,7 @@
 // files live on where the temporary folder is in memory.
 #include "bench/runchild.h"
 #include "data/tables.h"
-#include "platform/db/fieldkind.h"
+#include "platform/db/isotext.h"
 #include "platform/db/sqlite.h"
 #include "platform/db/tablefile.h"
 #include "platform/db/tfield.h"

@@ -1,6 +1,6 @@
 #include "bench/runchild.h"
 
-#include "platform/db/fieldkind.h"
+#include "platform/db/isotext.h"
 #include "platform/db/sqlite.h"
 
 #include <QDateTime>

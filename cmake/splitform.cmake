@@ -7,55 +7,28 @@
 #   <name>_controls.ui  the form's controls and tab order, and nothing of the form's own
 #                       properties                                         -> Ui::<Class>Controls
 #
-# The source <name>.cpp includes "ui_<name>_window.h" and "ui_<name>_controls.h". The cut
-# relies on the layout that Designer writes: one space of indentation per level of nesting, and
-# the form's own properties before its first control.
+# The source <name>.cpp includes "ui_<name>_window.h" and "ui_<name>_controls.h". The cut is made
+# at build time by a small program (splitform/) that reads the description as XML, so that the
+# layout of the file (indentation, line breaks) does not matter. Include this file after Qt is
+# found and the compile options are set.
+
+# Built before any form is cut; kept out of bin/, where the programs and their tables live.
+add_executable(vantorel_splitform ${CMAKE_CURRENT_LIST_DIR}/splitform/splitform.cpp)
+target_link_libraries(vantorel_splitform PRIVATE Qt6::Core)
+set_target_properties(vantorel_splitform PROPERTIES
+    AUTOMOC OFF AUTOUIC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/host)
+
 function(vantorel_split_form target ui)
     get_filename_component(name ${ui} NAME_WE)
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/${ui})
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/split_forms)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-    file(READ ${source} text)
-
-    string(FIND "${text}" "\n <widget " formStart)
-    string(FIND "${text}" "\n  <widget " firstControl)
-    string(FIND "${text}" "\n </widget>" formEnd REVERSE)
-    if(formStart EQUAL -1 OR firstControl EQUAL -1 OR formEnd EQUAL -1
-       OR firstControl LESS formStart OR formEnd LESS firstControl)
-        message(FATAL_ERROR "${ui}: expected a form with controls, laid out as Designer writes it")
-    endif()
-    string(SUBSTRING "${text}" 0 ${firstControl} head)
-    string(SUBSTRING "${text}" ${formStart} -1 fromForm)
-    string(FIND "${fromForm}" ">" formTagEnd)
-    math(EXPR formTagEnd "${formStart} + ${formTagEnd} + 1")
-    string(SUBSTRING "${text}" 0 ${formTagEnd} formTag)
-    string(SUBSTRING "${text}" ${firstControl} -1 controls)
-    string(SUBSTRING "${text}" ${formEnd} -1 tail)
-
-    string(REGEX REPLACE "\n <class>([A-Za-z0-9_]+)</class>" "\n <class>\\1Window</class>"
-           window "${head}")
-    # The tab order names controls that the window part does not hold.
-    string(REGEX REPLACE "\n <tabstops>.*</tabstops>" "" windowTail "${tail}")
-    string(REGEX REPLACE "\n <class>([A-Za-z0-9_]+)</class>" "\n <class>\\1Controls</class>"
-           formTag "${formTag}")
-
-    foreach(part window controls)
-        if(part STREQUAL "window")
-            set(content "${window}${windowTail}")
-        else()
-            set(content "${formTag}${controls}")
-        endif()
-        # Written only when it changed, so that uic runs only then.
-        set(out ${dir}/${name}_${part}.ui)
-        set(written "")
-        if(EXISTS ${out})
-            file(READ ${out} written)
-        endif()
-        if(NOT written STREQUAL content)
-            file(WRITE ${out} "${content}")
-        endif()
-        list(APPEND parts ${out})
-    endforeach()
+    set(parts ${dir}/${name}_window.ui ${dir}/${name}_controls.ui)
+    # The program writes a part only when its text changed, so that uic reruns only then.
+    add_custom_command(OUTPUT ${parts}
+        COMMAND vantorel_splitform ${source} ${parts}
+        DEPENDS ${source} vantorel_splitform
+        COMMENT "Cutting ${ui} into its window and its controls"
+        VERBATIM)
     # uic runs as a build step of its own for each part, so that a changed description rebuilds
     # the form in the same build. The form's source includes only these two headers.
     qt_wrap_ui(headers ${parts})

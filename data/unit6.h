@@ -14,6 +14,14 @@ class TData1 : public TDataModule
 public:
     TData1();
 
+    // The component names are pinyin, the table file names the initials of their Chinese names.
+    // Each table has a data source named as it with "1" added, except the staff table, which is
+    // renyuan1 with its data source renyuan:
+    //   renyuan (人员, staff): ryxx.DB (人员信息, staff information)
+    //   chucai (出差, business trips): ccjl.DB (出差记录, trip records)
+    //   qinjia (请假, leave): qjjl.DB (请假记录, leave records)
+    //   jiaban (加班, overtime): jbjl.DB (加班记录, overtime records)
+    //   cqjl (出勤记录, attendance records: clock-in and clock-out): cqjl.DB, the same words
     TDataSource *renyuan = nullptr;
     TTable *renyuan1 = nullptr;
     TQuery *Query1 = nullptr;

@@ -3,7 +3,9 @@
 // and so must its ISO text, in every locale.
 #include "fuzz/fuzzsupport.h"
 #include "platform/db/fieldkind.h"
+#include "platform/db/fieldtext.h"
 #include "platform/db/gbk.h"
+#include "platform/db/isotext.h"
 #include "platform/db/localesettings.h"
 #include "platform/error.h"
 

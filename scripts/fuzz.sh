@@ -19,22 +19,10 @@ if [ "$target" != all ]; then
     esac
 fi
 
-bash scripts/setup.sh
 # libclang_rt.fuzzer*.a comes with libclang-rt-14-dev on Debian 12.
-missing=()
-for p in clang libclang-rt-14-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTOREL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+bash scripts/setup.sh clang libclang-rt-14-dev
+# The "fuzz" preset of CMakePresets.json; -B keeps BUILD_DIR working.
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
 export QT_QPA_PLATFORM=offscreen

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what Vantorel needs to build, run and test on Debian 12; does nothing when all is there.
+# Installs what Vantorel needs to build, run and test on Debian 12, and the packages named as
+# arguments (scripts/fuzz.sh adds clang), in one apt-get run; does nothing when all is there.
+#   bash scripts/setup.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,7 @@ packages=(
     libsqlite3-dev sqlite3
     fonts-noto-cjk fonts-liberation
     xvfb xauth xdotool x11-utils imagemagick poppler-utils dbus-bin dbus-daemon
+    "$@"
 )
 
 missing=()

@@ -4,7 +4,7 @@
 //
 //   crash_child FOLDER SEED
 #include "data/tables.h"
-#include "platform/db/fieldkind.h"
+#include "platform/db/isotext.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/error.h"

@@ -16,7 +16,7 @@
 //
 //   post_child edit FOLDER
 #include "data/tables.h"
-#include "platform/db/fieldkind.h"
+#include "platform/db/fieldtext.h"
 #include "platform/db/localesettings.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"

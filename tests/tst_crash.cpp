@@ -1,7 +1,7 @@
 // A program killed at any moment while it posts records leaves a table file that holds every
 // record whose Post had returned, as posted, and nothing half-written.
 #include "data/tables.h"
-#include "platform/db/fieldkind.h"
+#include "platform/db/isotext.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/error.h"

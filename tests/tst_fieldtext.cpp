@@ -1,5 +1,7 @@
 #include "platform/db/fieldkind.h"
+#include "platform/db/fieldtext.h"
 #include "platform/db/gbk.h"
+#include "platform/db/isotext.h"
 #include "platform/db/localesettings.h"
 #include "platform/error.h"
 

@@ -3,7 +3,7 @@
 // run that still shows one, printed with its seed.
 #include "data/tables.h"
 #include "forms/trecordform.h"
-#include "platform/db/localesettings.h"
+#include "platform/db/localesettings_p.h"
 #include "platform/db/sqlite.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"

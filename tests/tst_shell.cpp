@@ -14,7 +14,7 @@
 #include "platform/error.h"
 #include "platform/referrer.h"
 #include "platform/ui/guard.h"
-#include "platform/ui/tapplication.h"
+#include "platform/ui/tapplication_p.h"
 #include "platform/ui/tdatamodule.h"
 #include "report/unit4.h"
 #include "tests/testsupport.h"
@@ -129,7 +129,7 @@ void ShellTest::titleFromTheExecutable()
 {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    QCOMPARE(TApplication::titleFromExecutable(path), title);
+    QCOMPARE(TApplicationInternals::titleFromExecutable(path), title);
 }
 
 void ShellTest::errorBoxAppendsAFullStop_data()
@@ -175,10 +175,10 @@ void ShellTest::referencesWaitForTheirModule()
     TApplication app(QStringLiteral("/opt/vantorel"));
     app.CreateForm(earlyForm);
     QCOMPARE(earlyForm->link->target, nullptr);
-    QCOMPARE(app.pendingReferences(), QStringList{"DATAX.source"});
+    QCOMPARE(TApplicationInternals::pendingReferences(app), QStringList{"DATAX.source"});
     app.CreateForm(dataX);
     // Module names match without regard to case; a reference inside the module resolves too.
-    QVERIFY(app.pendingReferences().isEmpty());
+    QVERIFY(TApplicationInternals::pendingReferences(app).isEmpty());
     QCOMPARE(earlyForm->link->target, dataX->findChild<QObject *>("source"));
     QCOMPARE(dataX->own->target, dataX->findChild<QObject *>("source"));
 }
@@ -188,18 +188,18 @@ void ShellTest::objectsAreCreatedInOrderAndBound()
     TApplication app(QCoreApplication::applicationFilePath());
     CreateModules(app);
     QStringList names;
-    for (QObject *m : app.modules())
+    for (QObject *m : TApplicationInternals::modules(app))
         names << m->objectName();
     QCOMPARE(names, QStringList({"Form1", "Form2", "Form3", "Form5", "Data1", "Form8", "Form9",
                                  "QuickReport4"}));
     QCOMPARE(app.MainForm(), Form1);
     // Forms made before the data module waited for it; all are bound now.
-    QVERIFY(app.pendingReferences().isEmpty());
+    QVERIFY(TApplicationInternals::pendingReferences(app).isEmpty());
     QCOMPARE(Form2->DataSource(), Data1->renyuan);
     QCOMPARE(Form5->DataSource(), Data1->qinjia1);
     QCOMPARE(Form9->DataSource(), Data1->cqjl1);
     QCOMPARE(QuickReport4->DataSet(), Data1->Query1);
-    for (QObject *m : app.modules()) {
+    for (QObject *m : TApplicationInternals::modules(app)) {
         if (m->isWidgetType())
             QVERIFY(!static_cast<QWidget *>(m)->isVisible());
     }
@@ -216,7 +216,7 @@ void ShellTest::objectsAreCreatedInOrderAndBound()
     auto *grid = Form2->findChild<TDBGrid *>("DBGrid1");
     QVERIFY(grid);
     QCOMPARE(grid->DataSource(), Data1->renyuan);
-    QVERIFY(app.pendingReferences().isEmpty());
+    QVERIFY(TApplicationInternals::pendingReferences(app).isEmpty());
 }
 
 void ShellTest::controlsThatCannotBeBoundAreNotShown()
@@ -241,7 +241,7 @@ void ShellTest::controlsThatCannotBeBoundAreNotShown()
     QCOMPARE(boxes.boxes.size(), 2);
     for (const auto &box : boxes.boxes)
         QCOMPARE(box.text, QStringLiteral("Unresolved references: NOWHERE.source."));
-    QVERIFY(app.pendingReferences().isEmpty());
+    QVERIFY(TApplicationInternals::pendingReferences(app).isEmpty());
 }
 
 void ShellTest::mainMenuIsLaidOutAsDesigned()
@@ -330,7 +330,7 @@ void ShellTest::closeButtonEndsTheProgramDestroyingInReverse()
     TApplication app(QCoreApplication::applicationFilePath());
     CreateModules(app);
     QStringList destroyed;
-    for (QObject *m : app.modules())
+    for (QObject *m : TApplicationInternals::modules(app))
         connect(m, &QObject::destroyed, this,
                 [&destroyed, name = m->objectName()] { destroyed << name; });
     QTimer::singleShot(0, [] { Form1->findChild<QPushButton *>("Button7")->click(); });

@@ -6,7 +6,7 @@
 #include "data/tables.h"
 #include "forms/tdbedit.h"
 #include "forms/tdbgrid.h"
-#include "platform/db/fieldkind.h"
+#include "platform/db/isotext.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"

@@ -2,9 +2,9 @@
 
 #include "data/tables.h"
 #include "platform/db/fieldkind.h"
+#include "platform/db/fieldtext.h"
 #include "platform/db/foldersession.h"
 #include "platform/db/sqlite.h"
-#include "platform/db/storedtext.h"
 #include "platform/db/tablefile.h"
 #include "platform/db/tablesql.h"
 #include "platform/error.h"

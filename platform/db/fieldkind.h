@@ -1,10 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
-#include <Qt>
-
-struct LocaleSettings;
 
 // Kinds of field. The names are those that messages print. Fields of the program are of the
 // first five kinds; the rest are kinds that a stored table or a query may carry.
@@ -39,38 +35,3 @@ struct FieldDef
     bool readOnly = false;
     bool calculated = false;
 };
-
-// Values: a null QVariant is blank. SmallInt, AutoInc, Integer and LargeInt hold qint64,
-// String a QString, Date a QDate, DateTime a QDateTime in UTC (wall-clock time, no zone).
-namespace fieldtext {
-
-// Text of a stored value for grids and edit boxes; blank gives empty text.
-QString displayText(const FieldDef &field, const QVariant &value, const LocaleSettings &locale);
-
-// The value typed text stands for. Throws Error with the field's message (without any
-// component prefix) when the text does not convert. String text longer than the field's size
-// is cut at a character boundary; a character GBK cannot encode is refused with an error.
-QVariant valueFromText(const FieldDef &field, const QString &text, const LocaleSettings &locale);
-
-// Whether a typed character may enter the field's text.
-bool acceptsChar(const FieldDef &field, char32_t ch);
-
-// Bytes of text the field takes, 0 for no limit.
-int textLimit(const FieldDef &field);
-
-Qt::Alignment alignment(const FieldDef &field);
-int defaultDisplayWidth(const FieldDef &field);
-
-} // namespace fieldtext
-
-// ISO-8601 text, the form in which dates and times are stored and exchanged.
-namespace isotext {
-
-QString fromDate(const QDate &date);         // "2024-03-05"
-QString fromDateTime(const QDateTime &time); // "2024-03-05 08:30:00.000"
-// Null QVariant when the text is not of the form; DateTime takes "YYYY-MM-DD", then a blank or
-// "T" and "HH:MM", ":SS" and ".fff" optional.
-QVariant toDate(QStringView text);
-QVariant toDateTime(QStringView text);
-
-} // namespace isotext

@@ -1,4 +1,5 @@
 #include "platform/db/localesettings.h"
+#include "platform/db/localesettings_p.h"
 
 namespace {
 

@@ -36,7 +36,6 @@ struct LocaleSettings
     static LocaleSettings system();
 };
 
-// The settings that every conversion of the running program uses. Set once at start-up from the
-// system; tests replace them.
+// The settings that every conversion of the running program uses, taken from the system at the
+// first use (tests replace them, see localesettings_p.h).
 const LocaleSettings &currentLocaleSettings();
-void setCurrentLocaleSettings(const LocaleSettings &settings);

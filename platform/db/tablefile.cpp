@@ -1,6 +1,7 @@
 #include "platform/db/tablefile.h"
 
 #include "platform/db/gbk.h"
+#include "platform/db/isotext.h"
 #include "platform/db/sqlite.h"
 #include "platform/error.h"
 

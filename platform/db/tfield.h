@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/fieldkind.h"
+#include "platform/db/fieldtext.h"
 
 #include <QObject>
 #include <QVariant>

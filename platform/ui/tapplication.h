@@ -20,9 +20,6 @@ public:
     explicit TApplication(const QString &executable);
     ~TApplication() override;
 
-    // The file name without folder, cut before its first ".", every character after the first
-    // in lower case.
-    static QString titleFromExecutable(const QString &executable);
     // The running application's title ("" when there is none).
     static QString title();
 
@@ -39,11 +36,8 @@ public:
 
     // The object published under `name`, letter case not minded; nullptr when there is none.
     QObject *FindModule(const QString &name) const;
-    const std::vector<QObject *> &modules() const { return m_order; }
     TForm *MainForm() const { return m_mainForm; }
 
-    // References still waiting for their module, as "Module.Component" texts.
-    QStringList pendingReferences() const;
     // Resolves the references of the controls that `form` built after its creation. Once the
     // program runs, every module exists: a reference that would wait is an Error.
     void resolveControls(TForm *form);
@@ -61,6 +55,9 @@ public:
     void DestroyModules();
 
 private:
+    // The tests look inside through tapplication_p.h; the program does not.
+    friend class TApplicationInternals;
+
     struct Pending
     {
         QString module;
@@ -69,11 +66,16 @@ private:
         QByteArray property;
     };
 
+    // The file name without folder, cut before its first ".", every character after the first
+    // in lower case.
+    static QString titleFromExecutable(const QString &executable);
     void adopt(std::unique_ptr<QObject> object);
     void created(QObject *module);
     void resolveReferences(QObject *module, const QList<QObject *> &objects);
     // The pending references from the `first` on, as "Module.Component" texts.
     QStringList pendingFrom(qsizetype first) const;
+    // References still waiting for their module, as "Module.Component" texts.
+    QStringList pendingReferences() const;
     static QString unresolvedMessage(const QStringList &references);
     void resolve(QObject *module, QObject *referrer, const QByteArray &property,
                  const QString &componentName);

@@ -1,0 +1,209 @@
+#include "platform/db/fieldtext.h"
+
+#include "platform/db/datetext.h"
+#include "platform/db/gbk.h"
+#include "platform/db/isotext.h"
+#include "platform/db/localesettings.h"
+#include "platform/error.h"
+
+#include <limits>
+
+namespace {
+
+bool isIntegerKind(FieldKind kind)
+{
+    return kindFamily(kind) == KindFamily::Integer;
+}
+
+// ---- typed integers
+
+[[noreturn]] void throwInvalidInteger(const FieldDef &field, const QString &text)
+{
+    throw Error(
+        QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, field.name));
+}
+
+// Blanks, an optional sign, then digits to the very end. The number must fit the kind's storage
+// (32 bits, or 64 for LargeInt); the narrower SmallInt range is a separate message.
+qint64 parseInteger(const FieldDef &field, const QString &text)
+{
+    const bool wide = field.kind == FieldKind::LargeInt;
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    if (i == text.size())
+        throwInvalidInteger(field, text);
+    const quint64 positiveMax =
+        wide ? quint64(std::numeric_limits<qint64>::max()) : quint64(0x7FFFFFFF);
+    const quint64 limit = positiveMax + (negative ? 1 : 0);
+    quint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            throwInvalidInteger(field, text);
+        const unsigned digit = c - u'0';
+        if (magnitude > (limit - digit) / 10)
+            throwInvalidInteger(field, text);
+        magnitude = magnitude * 10 + digit;
+    }
+    // -limit without overflow: the most negative value has no positive twin.
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
+}
+
+QVariant integerFromText(const FieldDef &field, const QString &text)
+{
+    const qint64 value = parseInteger(field, text);
+    if (field.kind == FieldKind::SmallInt && (value < -32768 || value > 32767))
+        throw Error(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is "
+                                   "%3 to %4")
+                        .arg(QString::number(value), field.name, QString::number(-32768),
+                             QString::number(32767)));
+    return value;
+}
+
+QVariant stringFromText(const FieldDef &field, const QString &text)
+{
+    if (const char32_t bad = gbk::firstUnencodable(text))
+        throw Error(
+            QStringLiteral("Field '%1' cannot hold the character '%2': it is not in the GBK "
+                           "character set")
+                .arg(field.name, QString::fromUcs4(&bad, 1)));
+    if (field.kind == FieldKind::String && field.size > 0) {
+        // Text cut to nothing is blank, as empty text is: its edit text must read back the same.
+        const QString cut = gbk::cutToBytes(text, field.size);
+        return cut.isEmpty() ? QVariant() : QVariant(cut);
+    }
+    return text;
+}
+} // namespace
+
+namespace fieldtext {
+
+QString displayText(const FieldDef &field, const QVariant &value, const LocaleSettings &locale)
+{
+    if (value.isNull())
+        return QString();
+    switch (field.kind) {
+    case FieldKind::SmallInt:
+    case FieldKind::AutoInc:
+    case FieldKind::Integer:
+    case FieldKind::LargeInt:
+        return QString::number(value.toLongLong());
+    case FieldKind::Date:
+        return datetext::formatDate(value.toDate(), locale);
+    case FieldKind::DateTime:
+        return datetext::formatDateTime(value.toDateTime(), locale);
+    case FieldKind::Time:
+        return datetext::formatTime(value.toTime(), locale);
+    case FieldKind::Float:
+        return QString::number(value.toDouble(), 'g', 15).replace(u'.', locale.decimalSeparator);
+    case FieldKind::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::Blob:
+        return QStringLiteral("(Blob)");
+    case FieldKind::String:
+    case FieldKind::Memo:
+    case FieldKind::Unknown:
+        break;
+    }
+    return value.toString();
+}
+
+QVariant valueFromText(const FieldDef &field, const QString &text, const LocaleSettings &locale)
+{
+    if (text.isEmpty())
+        return QVariant();
+    switch (field.kind) {
+    case FieldKind::SmallInt:
+    case FieldKind::AutoInc:
+    case FieldKind::Integer:
+    case FieldKind::LargeInt:
+        return integerFromText(field, text);
+    case FieldKind::String:
+    case FieldKind::Memo:
+        return stringFromText(field, text);
+    case FieldKind::Date:
+        return datetext::dateFromText(text, locale);
+    case FieldKind::DateTime:
+        return datetext::dateTimeFromText(text, locale);
+    case FieldKind::Float:
+    case FieldKind::Boolean:
+    case FieldKind::Time:
+    case FieldKind::Blob:
+    case FieldKind::Unknown:
+        break;
+    }
+    // Only fields of stored tables and queries are of these kinds, and nobody types into them.
+    throw Error(QStringLiteral("Field '%1' cannot be given a value as text").arg(field.name));
+}
+
+bool acceptsChar(const FieldDef &field, char32_t ch)
+{
+    if (field.readOnly)
+        return false;
+    if (isIntegerKind(field.kind))
+        return ch == U'+' || ch == U'-' || (ch >= U'0' && ch <= U'9');
+    if (field.kind == FieldKind::String || field.kind == FieldKind::Memo)
+        return gbk::charBytes(ch) > 0;
+    return true;
+}
+
+int textLimit(const FieldDef &field)
+{
+    return field.kind == FieldKind::String ? field.size : 0;
+}
+
+Qt::Alignment alignment(const FieldDef &field)
+{
+    return isIntegerKind(field.kind) || field.kind == FieldKind::Float ? Qt::AlignRight
+                                                                       : Qt::AlignLeft;
+}
+
+int defaultDisplayWidth(const FieldDef &field)
+{
+    switch (field.kind) {
+    case FieldKind::String:
+        return field.size;
+    case FieldKind::DateTime:
+        return 18;
+    case FieldKind::Boolean:
+        return 5;
+    default:
+        return 10;
+    }
+}
+
+QVariant strictValueFromText(const FieldDef &field, const QString &text)
+{
+    if (text.isEmpty())
+        return QVariant();
+    switch (field.kind) {
+    case FieldKind::Date:
+        if (const QVariant v = isotext::toDate(text); !v.isNull())
+            return v;
+        throw Error(QStringLiteral("'%1' is not a date of the form YYYY-MM-DD").arg(text));
+    case FieldKind::DateTime:
+        if (const QVariant v = isotext::toDateTime(text); !v.isNull())
+            return v;
+        throw Error(QStringLiteral("'%1' is not a date and time of the form YYYY-MM-DD HH:MM:SS")
+                        .arg(text));
+    default:
+        break;
+    }
+    // Whole numbers and text read as typed; the locale plays no part in them.
+    const QVariant v = valueFromText(field, text, LocaleSettings::iso());
+    if (field.kind == FieldKind::AutoInc && v.toLongLong() < 1)
+        throw Error(QStringLiteral("a record number must be 1 or more"));
+    if (field.kind == FieldKind::String && gbk::byteLength(text) > field.size) {
+        throw Error(QStringLiteral("'%1' takes %2 bytes, more than the field's %3")
+                        .arg(text)
+                        .arg(gbk::byteLength(text))
+                        .arg(field.size));
+    }
+    return v;
+}
+
+} // namespace fieldtext
