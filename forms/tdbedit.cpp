@@ -69,8 +69,7 @@ void TDBEdit::showField()
     const TDataSet *dataSet = DataSet();
     const TField *f = field();
     const bool shown = f && dataSet && dataSet->Active();
-    const bool editing = shown && (dataSet->State() == DataSetState::Edit ||
-                                   dataSet->State() == DataSetState::Insert);
+    const bool editing = shown && dataSet->isEditing();
     setReadOnly(!(editing && f->CanModify()));
     // A read-only line edit takes no input method; a browsing box must, as typing starts Edit.
     setAttribute(Qt::WA_InputMethodEnabled, changeable());
@@ -103,8 +102,7 @@ void TDBEdit::showField()
 bool TDBEdit::canStartEdit() const
 {
     const TDataSet *dataSet = DataSet();
-    return field() && dataSet && dataSet->State() == DataSetState::Browse && field()->CanModify() &&
-           DataSource()->AutoEdit();
+    return field() && dataSet && dataSet->State() == DataSetState::Browse && field()->CanModify();
 }
 
 bool TDBEdit::beginChange()

@@ -179,8 +179,7 @@ void TDBGrid::dataEvent(DataEvent event, TField *field)
         break;
     case DataEvent::StateChanged:
     case DataEvent::RecordChanged:
-        if (!m_rebuilding)
-            rebuild();
+        rebuild();
         break;
     case DataEvent::FieldChanged:
         if (editing() && !m_editor->changedSinceShown() && field == m_fields.value(m_column))
@@ -293,10 +292,8 @@ void TDBGrid::rebuild()
                 m_currentRow = i;
         }
     }
-    if (editing() &&
-        !(dataSet->State() == DataSetState::Edit || dataSet->State() == DataSetState::Insert)) {
+    if (editing() && !dataSet->isEditing())
         closeEditor();
-    }
     placeEditor();
     updateScrollBars();
     scrollColumnIntoView();
@@ -681,9 +678,7 @@ void TDBGrid::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     placeHeader();
-    if (!m_rebuilding) {
-        guarded([this] { rebuild(); });
-    }
+    guarded([this] { rebuild(); });
 }
 
 void TDBGrid::scrollContentsBy(int dx, int)

@@ -112,5 +112,4 @@ private:
     int m_currentRow = -1; // index in m_rows of the current record or the pending new one
     int m_column = 0;
     int m_wheelDelta = 0; // wheel turn not yet a whole notch, in eighths of a degree
-    bool m_rebuilding = false;
 };

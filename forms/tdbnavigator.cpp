@@ -206,8 +206,7 @@ void TDBNavigator::updateButtons()
     const TDataSet *table = DataSet();
     const bool open = table && table->Active();
     const bool canModify = open && table->CanModify();
-    const bool editing =
-        open && (table->State() == DataSetState::Edit || table->State() == DataSetState::Insert);
+    const bool editing = open && table->isEditing();
     const bool enabled[kButtonCount] = {
         open && !table->Bof(),                               // nbFirst
         open && !table->Bof(),                               // nbPrior

@@ -57,9 +57,7 @@ void TRecordForm::FormCloseQuery(QObject *, bool &)
     TDataSet *table = m_source ? m_source->DataSet() : nullptr;
     if (!table)
         return;
-    const DataSetState state = table->State();
-    if (state != DataSetState::Edit && state != DataSetState::Insert &&
-        state != DataSetState::SetKey)
+    if (!table->isEditing())
         return;
     if (showMessageBox({QStringLiteral("数据没有保存,需要保存吗?"), QStringLiteral("提示"),
                         MsgButtons::OKCancel, MsgIcon::None}) == mrOk)

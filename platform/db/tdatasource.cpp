@@ -41,8 +41,6 @@ void TDataSource::resolveReference(const QByteArray &property, QObject *componen
 
 void TDataSource::notify(DataEvent event, TField *field)
 {
-    if (!m_enabled)
-        return;
     // A control may unlink itself while it is told; walk a copy.
     const QList<TDataLink *> links = m_links;
     for (TDataLink *link : links) {

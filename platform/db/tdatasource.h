@@ -22,9 +22,6 @@ public:
 
     TDataSet *DataSet() const;
     void setDataSet(TDataSet *dataSet);
-    bool Enabled() const { return m_enabled; }
-    // Whether a control that starts a change in browse state puts the dataset into edit.
-    bool AutoEdit() const { return m_autoEdit; }
 
     QString dataSetName() const { return m_dataSetName; }
     void setDataSetName(const QString &name) { m_dataSetName = name; }
@@ -43,6 +40,4 @@ private:
     QString m_dataSetName;
     QPointer<TDataSet> m_dataSet;
     QList<TDataLink *> m_links;
-    bool m_enabled = true;
-    bool m_autoEdit = true;
 };
