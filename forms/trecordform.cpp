@@ -24,9 +24,7 @@ TDataSet *TRecordForm::Table() const
 
 void TRecordForm::resolveReference(const QByteArray &property, QObject *component)
 {
-    m_source = qobject_cast<TDataSource *>(component);
-    if (property != "DataSource" || !m_source)
-        throw Error(QStringLiteral("%1: DataSource must name a data source").arg(objectName()));
+    m_source = TDataSource::fromReference(this, property, component);
 }
 
 void TRecordForm::FormShow(QObject *)

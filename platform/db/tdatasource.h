@@ -29,6 +29,12 @@ public:
     QList<QByteArray> referenceProperties() const override { return {"DataSet"}; }
     void resolveReference(const QByteArray &property, QObject *component) override;
 
+    // The data source that the "DataSource" reference of `referrer` names: what a bound
+    // control or form resolves. Throws when the reference is another property or names
+    // something that is not a data source.
+    static TDataSource *fromReference(const QObject *referrer, const QByteArray &property,
+                                      QObject *component);
+
     // Passes a dataset's event to every linked control. UpdateData errors go to the caller.
     void notify(DataEvent event, TField *field);
 

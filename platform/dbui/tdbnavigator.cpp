@@ -1,9 +1,8 @@
-#include "forms/tdbnavigator.h"
+#include "platform/dbui/tdbnavigator.h"
 
-#include "forms/deleteconfirm.h"
 #include "platform/db/tdataset.h"
 #include "platform/db/tdatasource.h"
-#include "platform/error.h"
+#include "platform/dbui/deleteconfirm.h"
 #include "platform/ui/guard.h"
 
 #include <QAbstractButton>
@@ -148,10 +147,7 @@ TDBNavigator::~TDBNavigator()
 
 void TDBNavigator::resolveReference(const QByteArray &property, QObject *component)
 {
-    auto *source = qobject_cast<TDataSource *>(component);
-    if (property != "DataSource" || !source)
-        throw Error(QStringLiteral("%1: DataSource must name a data source").arg(objectName()));
-    setDataSource(source);
+    setDataSource(TDataSource::fromReference(this, property, component));
     updateButtons();
 }
 

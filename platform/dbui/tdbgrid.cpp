@@ -1,12 +1,11 @@
-#include "forms/tdbgrid.h"
+#include "platform/dbui/tdbgrid.h"
 
-#include "forms/deleteconfirm.h"
-#include "forms/tfieldedit.h"
 #include "platform/db/localesettings.h"
 #include "platform/db/tdataset.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
-#include "platform/error.h"
+#include "platform/dbui/deleteconfirm.h"
+#include "platform/dbui/tfieldedit.h"
 #include "platform/ui/guard.h"
 
 #include <QApplication>
@@ -160,10 +159,7 @@ bool TDBGrid::editing() const
 
 void TDBGrid::resolveReference(const QByteArray &property, QObject *component)
 {
-    auto *source = qobject_cast<TDataSource *>(component);
-    if (property != "DataSource" || !source)
-        throw Error(QStringLiteral("%1: DataSource must name a data source").arg(objectName()));
-    setDataSource(source);
+    setDataSource(TDataSource::fromReference(this, property, component));
     dataEvent(DataEvent::ActiveChanged, nullptr);
 }
 

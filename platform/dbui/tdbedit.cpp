@@ -1,9 +1,8 @@
-#include "forms/tdbedit.h"
+#include "platform/dbui/tdbedit.h"
 
 #include "platform/db/tdataset.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
-#include "platform/error.h"
 #include "platform/ui/guard.h"
 
 #include <QCoreApplication>
@@ -21,10 +20,7 @@ TDBEdit::~TDBEdit()
 
 void TDBEdit::resolveReference(const QByteArray &property, QObject *component)
 {
-    auto *source = qobject_cast<TDataSource *>(component);
-    if (property != "DataSource" || !source)
-        throw Error(QStringLiteral("%1: DataSource must name a data source").arg(objectName()));
-    setDataSource(source);
+    setDataSource(TDataSource::fromReference(this, property, component));
     bindField();
     showField();
 }
