@@ -8,11 +8,11 @@
 //   bench_grid [ROWS]      (default 1000000)
 #include "bench/runchild.h"
 #include "data/tables.h"
-#include "forms/tdbgrid.h"
 #include "platform/db/localesettings.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
+#include "platform/dbui/tdbgrid.h"
 #include "tools/tabletool.h"
 
 #include <QApplication>

@@ -24,9 +24,7 @@ TDataSet *TRecordForm::Table() const
 
 void TRecordForm::resolveReference(const QByteArray &property, QObject *component)
 {
-    m_source = qobject_cast<TDataSource *>(component);
-    if (property != "DataSource" || !m_source)
-        throw Error(QStringLiteral("%1: DataSource must name a data source").arg(objectName()));
+    m_source = TDataSource::fromReference(this, property, component);
 }
 
 void TRecordForm::FormShow(QObject *)
@@ -57,9 +55,7 @@ void TRecordForm::FormCloseQuery(QObject *, bool &)
     TDataSet *table = m_source ? m_source->DataSet() : nullptr;
     if (!table)
         return;
-    const DataSetState state = table->State();
-    if (state != DataSetState::Edit && state != DataSetState::Insert &&
-        state != DataSetState::SetKey)
+    if (!table->isEditing())
         return;
     if (showMessageBox({QStringLiteral("数据没有保存,需要保存吗?"), QStringLiteral("提示"),
                         MsgButtons::OKCancel, MsgIcon::None}) == mrOk)

@@ -124,8 +124,6 @@ char stateLetter(DataSetState state)
         return 'E';
     case DataSetState::Insert:
         return 'I';
-    case DataSetState::SetKey:
-        return 'K';
     }
     return '?';
 }

@@ -2,11 +2,11 @@
 // Edit, which characters and how many bytes it takes, writing back when it loses the focus or
 // when the table collects pending text, and the refusals on the way.
 #include "data/tables.h"
-#include "forms/tdbedit.h"
-#include "forms/tdbnavigator.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
+#include "platform/dbui/tdbedit.h"
+#include "platform/dbui/tdbnavigator.h"
 #include "tests/testsupport.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 // The data grid over a real table: what it shows, and what each key does to the table.
 #include "data/tables.h"
-#include "forms/tdbgrid.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
+#include "platform/dbui/tdbgrid_p.h"
 #include "tests/testsupport.h"
 
 #include <QClipboard>
@@ -42,6 +42,8 @@ struct GridWindow
         return table.FieldByName(tables::byFileName(table.TableName())->fields[0].name)
             ->DisplayText();
     }
+    // What the grid shows.
+    TDBGridInspector shown() const { return TDBGridInspector(grid); }
     TTable table;
     TDataSource source;
     QWidget window;
@@ -148,7 +150,7 @@ void press(QWidget *target, const QString &script)
             } else if (name.startsWith("click:")) {
                 // A click into the first row, on the part of that column that shows.
                 auto *grid = qobject_cast<TDBGrid *>(target);
-                const QHeaderView *titles = grid->titles();
+                const QHeaderView *titles = TDBGridInspector(grid).titles();
                 const int x = titles->x() - grid->viewport()->x() +
                               qMax(0, titles->sectionViewportPosition(name.mid(6).toInt())) + 2;
                 QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(x, 3));
@@ -203,7 +205,7 @@ void DBGridTest::columnsFollowTheDeclaredFields()
 {
     TableFolder folder;
     GridWindow w(folder.path(), tables::leave(), "qinjia");
-    QHeaderView *titles = w.grid->titles();
+    QHeaderView *titles = w.shown().titles();
     QCOMPARE(titles->count(), 5);
     const QFontMetrics fm(w.grid->font());
     const int zero = fm.horizontalAdvance(u'0');
@@ -300,7 +302,7 @@ void DBGridTest::keys()
     GridWindow w(folder.path(), tables::staff(), "renyuan1");
     MessageBoxRecorder boxes;
     press(w.grid, keys);
-    QCOMPARE(w.grid->indicator(), indicator);
+    QCOMPARE(w.shown().indicator(), indicator);
     QCOMPARE(w.current(), current);
     QCOMPARE(staffNumbers(folder), after);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
@@ -362,10 +364,10 @@ void DBGridTest::cellTakesWhatItsFieldTakes()
     QGuiApplication::clipboard()->setText(clipboard);
     MessageBoxRecorder boxes;
     press(w.grid, keys);
-    QVERIFY(w.grid->cellEditor());
-    QCOMPARE(w.grid->cellEditor()->text(), cell);
+    QVERIFY(w.shown().cellEditor());
+    QCOMPARE(w.shown().cellEditor()->text(), cell);
     // The change started Edit, as typing does.
-    QCOMPARE(w.grid->indicator(), QChar('I'));
+    QCOMPARE(w.shown().indicator(), QChar('I'));
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
 }
 
@@ -380,10 +382,10 @@ void DBGridTest::refusedCellKeepsTheRowAndTheFocus()
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].text, QStringLiteral("'2023-2-29' is not a valid date."));
     QCOMPARE(w.table.FieldByName("员工号")->DisplayText(), QStringLiteral("1"));
-    QCOMPARE(w.grid->indicator(), QChar('I'));
+    QCOMPARE(w.shown().indicator(), QChar('I'));
     QVERIFY(w.grid->isAncestorOf(QApplication::focusWidget()) || w.grid->hasFocus());
-    QVERIFY(w.grid->cellEditor());
-    QCOMPARE(w.grid->cellEditor()->text(), QStringLiteral("2023-2-29"));
+    QVERIFY(w.shown().cellEditor());
+    QCOMPARE(w.shown().cellEditor()->text(), QStringLiteral("2023-2-29"));
 }
 
 void DBGridTest::leavingCancelsAnUntouchedNewRecord()
@@ -409,7 +411,7 @@ void DBGridTest::clickMakesARowCurrent()
     folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1), (2), (3)");
     GridWindow w(folder.path(), tables::staff(), "renyuan1");
     press(w.grid, "9");
-    const QPoint third(40, 2 * w.grid->rowHeight() + 3);
+    const QPoint third(40, 2 * w.shown().rowHeight() + 3);
     QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, third);
     QCOMPARE(w.current(), QStringLiteral("3"));
     QCOMPARE(staffNumbers(folder), QStringLiteral("9,2,3"));
@@ -422,16 +424,16 @@ void DBGridTest::showsOnlyTheRowsInView()
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
                "500) INSERT INTO ryxx (员工号) SELECT i FROM n");
     GridWindow w(folder.path(), tables::staff(), "renyuan1");
-    const int inView = w.grid->rowsInView();
+    const int inView = w.shown().rowsInView();
     QVERIFY(inView > 3 && inView < 10);
-    QCOMPARE(w.grid->cellText(0, 0), QStringLiteral("1"));
+    QCOMPARE(w.shown().cellText(0, 0), QStringLiteral("1"));
     press(w.grid, "{CtrlEnd}");
-    QCOMPARE(w.grid->rowsInView(), inView);
-    QCOMPARE(w.grid->currentRowInView(), inView - 1);
-    QCOMPARE(w.grid->cellText(inView - 1, 0), QStringLiteral("500"));
+    QCOMPARE(w.shown().rowsInView(), inView);
+    QCOMPARE(w.shown().currentRowInView(), inView - 1);
+    QCOMPARE(w.shown().cellText(inView - 1, 0), QStringLiteral("500"));
     press(w.grid, "{Up}{Up}");
-    QCOMPARE(w.grid->currentRowInView(), inView - 3); // the view stays put while the row is in it
-    QCOMPARE(w.grid->cellText(inView - 1, 0), QStringLiteral("500"));
+    QCOMPARE(w.shown().currentRowInView(), inView - 3); // the view stays put while the row is in it
+    QCOMPARE(w.shown().cellText(inView - 1, 0), QStringLiteral("500"));
 }
 
 void DBGridTest::wheelMovesTheCurrentRecord_data()
@@ -496,7 +498,7 @@ void DBGridTest::wheelMovesTheCurrentRecord()
     for (QChar notch : notches)
         turnWheel(target, notch == u'u');
     QCOMPARE(w.current(), current);
-    QCOMPARE(w.grid->indicator(), indicator);
+    QCOMPARE(w.shown().indicator(), indicator);
     QCOMPARE(staffNumbers(folder, 3), stored);
     QCOMPARE(boxes.boxes.size(), error.isEmpty() ? 0 : 1);
     QVERIFY2(boxes.boxes.value(0).text.contains(error), qPrintable(boxes.boxes.value(0).text));
@@ -542,7 +544,7 @@ void DBGridTest::thumbDragGoesToItsPlace()
     MessageBoxRecorder boxes;
     dragThumb(w.grid->verticalScrollBar(), places);
     QCOMPARE(w.current(), current);
-    QCOMPARE(w.grid->indicator(), indicator);
+    QCOMPARE(w.shown().indicator(), indicator);
     QCOMPARE(staffNumbers(folder, 3), stored);
     QCOMPARE(boxes.boxes.size(), error.isEmpty() ? 0 : 1);
     QVERIFY2(boxes.boxes.value(0).text.contains(error), qPrintable(boxes.boxes.value(0).text));
@@ -572,18 +574,18 @@ void DBGridTest::currentColumnComesIntoView()
     folder.sql("qjjl.DB", "INSERT INTO qjjl (员工号) VALUES (1), (2)");
     // The leave form's grid: five columns in a view far narrower than they are.
     GridWindow w(folder.path(), tables::leave(), "qinjia", {289, 105});
-    const QHeaderView *titles = w.grid->titles();
+    const QHeaderView *titles = w.shown().titles();
     QVERIFY(titles->length() > titles->width());
     MessageBoxRecorder boxes;
     press(w.grid, keys);
-    QCOMPARE(w.grid->currentColumn(), column);
+    QCOMPARE(w.shown().currentColumn(), column);
     // The title row spans the view right of the indicator column: the column shows whole there.
     const int left = titles->sectionViewportPosition(column);
     QVERIFY2(
         left >= 0 && left + titles->sectionSize(column) <= titles->width(),
         qPrintable(
             QStringLiteral("column at %1 in a title row of %2").arg(left).arg(titles->width())));
-    if (QLineEdit *editor = w.grid->cellEditor())
+    if (QLineEdit *editor = w.shown().cellEditor())
         QVERIFY(w.grid->viewport()->rect().contains(editor->geometry()));
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
 }

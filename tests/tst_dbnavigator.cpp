@@ -1,10 +1,10 @@
 // The record navigator: which buttons each situation of the table enables, what a click does,
 // the delete confirmation, the buttons' layout and glyphs, and that nothing of it takes the focus.
 #include "data/tables.h"
-#include "forms/tdbnavigator.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
+#include "platform/dbui/tdbnavigator.h"
 #include "tests/testsupport.h"
 
 #include <QAbstractButton>

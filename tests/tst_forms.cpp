@@ -2,13 +2,13 @@
 // handlers, and what is particular to each.
 #include "app/startup.h"
 #include "data/unit6.h"
-#include "forms/tdbedit.h"
-#include "forms/tdbgrid.h"
-#include "forms/tdbnavigator.h"
 #include "forms/trecordform.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
+#include "platform/dbui/tdbedit.h"
+#include "platform/dbui/tdbgrid_p.h"
+#include "platform/dbui/tdbnavigator.h"
 #include "platform/ui/tapplication.h"
 #include "tests/testsupport.h"
 
@@ -330,7 +330,7 @@ void FormsTest::gridReachesItsLastColumn()
     auto *grid = f->findChild<TDBGrid *>("DBGrid1");
     whileShown(f, [&] {
         QCoreApplication::processEvents(); // the scroll bars show or hide after a queued call
-        QHeaderView *titles = grid->titles();
+        QHeaderView *titles = TDBGridInspector(grid).titles();
         QWidget *view = grid->viewport();
         // The title row stands over the view right of the indicator column.
         const int indicator = titles->x() - view->x();

@@ -838,7 +838,7 @@ void perform(Form &form, sqlite3 *other, const Step &s)
     case Op::SetText:
         return t.Fields()[s.field]->setText(s.text);
     case Op::Type:
-        if (t.State() == DataSetState::Edit || t.State() == DataSetState::Insert) {
+        if (t.isEditing()) {
             form.box.text = s.text;
             form.box.changed = true;
         }
@@ -866,7 +866,7 @@ void perform(Form &form, sqlite3 *other, const Step &s)
 
 QString stateName(DataSetState s)
 {
-    const char *names[] = {"Inactive", "Browse", "Edit", "Insert", "SetKey"};
+    const char *names[] = {"Inactive", "Browse", "Edit", "Insert"};
     return QString::fromLatin1(names[int(s)]);
 }
 

@@ -4,12 +4,12 @@
 // Delete until it is posted, cancelled or the program ends; and typing into a record that the
 // other program changed meanwhile starts from the stored values, not from the typed keystroke.
 #include "data/tables.h"
-#include "forms/tdbedit.h"
-#include "forms/tdbgrid.h"
 #include "platform/db/isotext.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
+#include "platform/dbui/tdbedit.h"
+#include "platform/dbui/tdbgrid.h"
 #include "tests/testsupport.h"
 #include "tools/tabletool.h"
 

@@ -8,6 +8,19 @@
 #include <algorithm>
 #include <utility>
 
+// Checks the invariants when a public operation ends, by return or by throw.
+class TDataSet::InvariantCheck
+{
+public:
+    explicit InvariantCheck(const TDataSet *dataSet) : m_dataSet(dataSet) {}
+    ~InvariantCheck() { m_dataSet->checkInvariants(); }
+    InvariantCheck(const InvariantCheck &) = delete;
+    InvariantCheck &operator=(const InvariantCheck &) = delete;
+
+private:
+    const TDataSet *m_dataSet;
+};
+
 TDataSet::TDataSet(QObject *owner) : QObject(owner) {}
 
 TDataSet::~TDataSet()
@@ -23,6 +36,7 @@ TDataSet::~TDataSet()
 
 void TDataSet::Open()
 {
+    const InvariantCheck check(this);
     if (Active())
         return;
     doOpen();
@@ -44,9 +58,9 @@ void TDataSet::Open()
 
 void TDataSet::Close()
 {
+    const InvariantCheck check(this);
     if (!Active())
         return;
-    // A pending record goes without a question: closing is the end of the program.
     releaseRecord();
     m_pending.clear();
     m_assigned.clear();
@@ -62,27 +76,20 @@ void TDataSet::Close()
 
 void TDataSet::settle()
 {
+    const InvariantCheck check(this);
     checkActive();
-    switch (m_state) {
-    case DataSetState::Edit:
-    case DataSetState::Insert:
-        updateRecord();
-        if (m_modified)
-            Post();
-        else
-            Cancel();
-        break;
-    case DataSetState::SetKey:
+    if (!isEditing())
+        return;
+    updateRecord();
+    if (m_modified)
         Post();
-        break;
-    case DataSetState::Browse:
-    case DataSetState::Inactive:
-        break;
-    }
+    else
+        Cancel();
 }
 
 void TDataSet::Append()
 {
+    const InvariantCheck check(this);
     settle();
     checkCanModify();
     m_eof = true;
@@ -91,6 +98,7 @@ void TDataSet::Append()
 
 void TDataSet::Insert()
 {
+    const InvariantCheck check(this);
     settle();
     checkCanModify();
     startPending(DataSetState::Insert, currentKey());
@@ -98,7 +106,8 @@ void TDataSet::Insert()
 
 void TDataSet::Edit()
 {
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+    const InvariantCheck check(this);
+    if (isEditing())
         return;
     checkActive();
     if (IsEmpty()) {
@@ -137,22 +146,17 @@ void TDataSet::Edit()
 
 void TDataSet::Post()
 {
+    const InvariantCheck check(this);
     checkActive();
-    if (m_state == DataSetState::Browse)
+    if (!isEditing())
         throw error(QStringLiteral("Dataset not in edit or insert mode"));
-    if (m_state == DataSetState::SetKey) {
-        setState(DataSetState::Browse);
-        return;
-    }
     updateRecord();
-    // A failing store leaves the record pending, exactly as it was.
     qint64 key = currentKey();
     if (m_state == DataSetState::Insert)
         key = storeNew(m_pending);
     else
         storeChanges(key, m_pending, m_assigned);
-    // Stored: the record is pending no more, even when reading it back fails. Then the values
-    // just stored stand for it, and the message says it was stored, lest it be typed in twice.
+    // Stored: the record is pending no more, even when reading it back fails.
     StoredRecord stored{key, m_pending, {}, QList<bool>(m_pending.size(), false)};
     if (m_state == DataSetState::Edit && m_current) {
         for (qsizetype i = 0; i < stored.invalid.size(); ++i)
@@ -176,9 +180,8 @@ void TDataSet::Post()
 
 void TDataSet::Cancel()
 {
-    if (m_state == DataSetState::SetKey)
-        setState(DataSetState::Browse);
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    const InvariantCheck check(this);
+    if (!isEditing())
         return;
     releaseRecord();
     m_pending.clear();
@@ -190,6 +193,7 @@ void TDataSet::Cancel()
 
 void TDataSet::Delete()
 {
+    const InvariantCheck check(this);
     checkActive();
     if (m_state == DataSetState::Insert) {
         Cancel();
@@ -199,7 +203,7 @@ void TDataSet::Delete()
     if (IsEmpty())
         throw error(QStringLiteral("Cannot perform this operation on an empty dataset"));
     const qint64 key = currentKey();
-    // Held since Edit, or locked for the delete alone: another program may be editing it.
+    // Held since Edit, or locked for the delete alone.
     const bool held = m_locked.has_value();
     if (!held)
         holdRecord(key);
@@ -236,6 +240,7 @@ void TDataSet::Delete()
 
 void TDataSet::First()
 {
+    const InvariantCheck check(this);
     settle();
     std::optional<StoredRecord> first = fetchFirst();
     m_bof = true;
@@ -245,6 +250,7 @@ void TDataSet::First()
 
 void TDataSet::Last()
 {
+    const InvariantCheck check(this);
     settle();
     std::optional<StoredRecord> last = fetchLast();
     m_eof = true;
@@ -264,6 +270,7 @@ void TDataSet::Prior()
 
 void TDataSet::Refresh()
 {
+    const InvariantCheck check(this);
     settle();
     std::optional<StoredRecord> record = nearest(currentKey());
     if (!record)
@@ -274,6 +281,7 @@ void TDataSet::Refresh()
 
 void TDataSet::MoveBy(int distance)
 {
+    const InvariantCheck check(this);
     settle();
     if (distance == 0)
         return;
@@ -300,6 +308,7 @@ void TDataSet::MoveBy(int distance)
 
 void TDataSet::GotoKey(qint64 key)
 {
+    const InvariantCheck check(this);
     settle();
     if (key == currentKey())
         return;
@@ -338,14 +347,15 @@ QVariant TDataSet::fieldValue(const TField *field) const
     const int i = fieldIndex(field);
     if (i < 0 || field->Calculated())
         return {};
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+    if (isEditing())
         return m_pending.value(i);
     return m_current ? m_current->values.value(i) : QVariant();
 }
 
 void TDataSet::setFieldValue(TField *field, const QVariant &value)
 {
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    const InvariantCheck check(this);
+    if (!isEditing())
         throw error(QStringLiteral("Dataset not in edit or insert mode"));
     const int i = fieldIndex(field);
     if (i < 0 || field->ReadOnly() || field->Calculated() || !CanModify())
@@ -462,6 +472,31 @@ void TDataSet::resync(qint64 key)
     m_bof = m_eof = !record;
     m_current = std::move(record);
     notify(DataEvent::RecordChanged);
+}
+
+void TDataSet::checkInvariants() const
+{
+    const qsizetype fieldCount = m_fields.size();
+    switch (m_state) {
+    case DataSetState::Inactive:
+        Q_ASSERT(!m_current);
+        Q_ASSERT(m_bof && m_eof);
+        [[fallthrough]];
+    case DataSetState::Browse:
+        Q_ASSERT(m_pending.isEmpty() && m_assigned.isEmpty() && !m_modified);
+        Q_ASSERT(!m_locked);
+        break;
+    case DataSetState::Edit:
+        Q_ASSERT(m_current);
+        Q_ASSERT(m_locked && *m_locked == m_current->key);
+        Q_ASSERT(m_pending.size() == fieldCount && m_assigned.size() == fieldCount);
+        break;
+    case DataSetState::Insert:
+        Q_ASSERT(!m_locked);
+        Q_ASSERT(m_pending.size() == fieldCount && m_assigned.size() == fieldCount);
+        break;
+    }
+    Q_ASSERT(m_current || (m_bof && m_eof));
 }
 
 void TDataSet::setState(DataSetState state)

@@ -15,7 +15,35 @@ class FolderSession;
 class TDataSource;
 class TField;
 
-enum class DataSetState { Inactive, Browse, Edit, Insert, SetKey };
+// The states of a dataset, and the function that makes each transition:
+//
+//   Inactive      -> Browse          Open
+//   Browse        -> Edit            Edit (on an empty dataset: Insert instead)
+//   Browse        -> Insert          Append, Insert
+//   Edit, Insert  -> Browse          Post, Cancel, Delete; settle() (a move, Refresh, GotoKey)
+//   any           -> Inactive        Close
+//
+// Inactive:
+//   * No storage is open; there is no current record; Bof and Eof are both set.
+//   * Nothing is pending and no record is locked.
+//
+// Browse:
+//   * The current record is the one last read, or none when the dataset holds no record.
+//   * Nothing is pending: no pending values, no assigned flags, the changed flag clear.
+//   * No record is locked.
+//
+// Edit:
+//   * There is a current record, and the pending values start as its stored values.
+//   * Every field has its pending value and its assigned flag.
+//   * The current record's lock is held, and no other.
+//
+// Insert:
+//   * Every field has its pending value (blank at first) and its assigned flag.
+//   * No record is locked. The current record, if any, is the one current when it began.
+//
+// In every state: with no current record, both Bof and Eof are set.
+// TDataSet::checkInvariants() asserts these after every public operation.
+enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 // One stored record as the dataset reads it: its key in the storage's order and its values in
 // the order of the declared fields.
@@ -33,10 +61,11 @@ struct StoredRecord
 // moves through its records one at a time, reading each from the storage when it becomes
 // current (no copy of the records is kept). A table dataset also edits: a pending record in
 // edit or insert state is stored by Post and dropped by Cancel, and every move first settles a
-// pending record (see settle()).
+// pending record (see settle()). The states and their invariants are listed above
+// DataSetState.
 //
-// Invariants: in browse state the current record is m_current (none when the dataset is
-// empty); in edit and insert state the pending values are m_pending, one per field.
+// Unless a contract says otherwise, an operation that throws leaves the state it found, and
+// the invariants hold after every operation, whether it returns or throws.
 class TDataSet : public QObject
 {
     Q_OBJECT
@@ -46,6 +75,11 @@ public:
 
     DataSetState State() const { return m_state; }
     bool Active() const { return m_state != DataSetState::Inactive; }
+    // Whether a record is pending: edit or insert state.
+    bool isEditing() const
+    {
+        return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    }
     // Beginning and end flags: where the last move left the dataset.
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
@@ -54,27 +88,71 @@ public:
     // The changed flag of the pending record.
     bool Modified() const { return m_modified; }
 
-    // Opens on an inactive dataset and makes the first record current; on an open one does
-    // nothing at all.
+    // Inactive: opens the storage and makes the first record current, Bof set (Eof too when
+    // there is none); the dataset is in browse state. When the storage cannot be opened or
+    // give its first record, throws and stays inactive. When the first record holds a value
+    // that does not fit, the dataset is open on it and the problem is thrown.
+    // Any other state: does nothing at all.
     void Open();
-    // Drops a pending record without storing it; the dataset becomes inactive.
+    // Drops a pending record without storing it and without a question (closing is the end of
+    // the program), lets go of its lock and of the storage: the dataset becomes inactive.
+    // Inactive: does nothing.
     void Close();
 
+    // Browse: settles nothing, starts a blank pending record after the last one (Eof set);
+    // insert state. Edit or insert: first settles the pending record (see settle()), then
+    // starts the new one. Throws the closed-dataset error on an inactive dataset and the
+    // read-only error on a dataset that cannot modify; if settling throws, no new record is
+    // started.
     void Append();
+    // As Append, but the new record stands before the current one (after the last one when
+    // there is none): insertBeforeKey() names it.
     void Insert();
+    // Browse: locks the current record and reads it again, then starts a pending record with
+    // its stored values; edit state. On an empty dataset, does Insert instead. Edit or insert:
+    // does nothing. Throws the closed-dataset and the read-only errors, the storage's message
+    // when another program holds the lock; when the record was deleted by another program
+    // throws after the nearest record became current; when another program changed it throws
+    // after the stored values became current, so that what starts the edit (a keystroke) is
+    // not applied to values never seen. On every failure the dataset stays in browse state,
+    // locking nothing.
     void Edit();
+    // Edit or insert: every bound control writes its changed text into its field, then the
+    // pending record is stored (changed or not), its lock given back, and the stored record,
+    // read again, becomes current; browse state. A field's error or a failing store leaves
+    // the record pending exactly as it was. When reading the stored record back fails, the
+    // dataset is in browse state on the values just stored and throws a message saying it was
+    // stored, lest it be typed in twice. Throws the closed-dataset error on an inactive
+    // dataset and "not in edit or insert mode" in browse state.
     void Post();
+    // Edit or insert: drops the pending record and its lock, and reads the current record
+    // again; browse state. Any other state: does nothing. When the reading fails, throws in
+    // browse state, the current record as it was.
     void Cancel();
+    // Insert: the same as Cancel. Browse or edit: deletes the current record (locking it for
+    // the delete alone in browse state; another program may be editing it), drops what was
+    // pending and makes the following record current, the preceding one when the last was
+    // deleted; browse state. Throws the closed-dataset and the read-only errors, and on an
+    // empty dataset; a failing delete leaves everything as it was. When reading the next
+    // record fails, throws in browse state, the deleted record's key still marking the place.
     void Delete();
+    // The moves first settle a pending record (see settle(); if that throws, nothing moves),
+    // then make another record current. First sets Bof, Last sets Eof (both with no records).
+    // Next and Prior are MoveBy(1) and MoveBy(-1). A move to a record holding a value that
+    // does not fit makes it current, then throws the problem. Throw the closed-dataset error
+    // on an inactive dataset, and the storage's error with the current record unchanged.
     void First();
     void Prior();
     void Next();
     void Last();
+    // Settles a pending record, then reads the current record again (the nearest one when it
+    // is gone, the first when there is none): what other programs changed shows. Fails as
+    // the moves do.
     void Refresh();
 
-    // In edit or insert state: every bound control writes its changed text into its field
-    // (throws the field's error); then stores the record when its changed flag is set, drops
-    // it otherwise. Throws the closed-dataset error on an inactive dataset.
+    // Edit or insert: every bound control writes its changed text into its field (throws the
+    // field's error, the record still pending); then Post when the changed flag is set, Cancel
+    // otherwise. Browse: does nothing. Throws the closed-dataset error on an inactive dataset.
     void settle();
 
     // The folder of the table files ("" until set); setting it on a closed dataset only records it.
@@ -101,10 +179,11 @@ public:
     qint64 insertBeforeKey() const { return m_insertBefore; }
 
     // Makes the record of `key` current after settling a pending record (the nearest following
-    // one when it is gone, else the nearest before).
+    // one when it is gone, else the nearest before). Fails as the moves do.
     void GotoKey(qint64 key);
-    // Moves `distance` records forward (or back when negative) after settling a pending record;
-    // stops at the ends, which set the end (or beginning) flag as Next and Prior do.
+    // Moves `distance` records forward (or back when negative) after settling a pending record.
+    // With fewer records than asked for, stops at the last (or first) and sets Eof (or Bof);
+    // a move within the records clears both. Fails as the moves do.
     void MoveBy(int distance);
     // Stored records for display, read without moving: up to `count` records from `key` on
     // (inclusive), or the `count` records before `key` in order. No copy is kept.
@@ -173,6 +252,9 @@ private:
     // the one before it becomes current.
     void resync(qint64 key);
     void setState(DataSetState state);
+    // Asserts the invariants of the current state (see DataSetState).
+    void checkInvariants() const;
+    class InvariantCheck;
     void notify(DataEvent event, TField *field = nullptr);
     int fieldIndex(const TField *field) const;
 

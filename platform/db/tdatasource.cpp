@@ -39,10 +39,19 @@ void TDataSource::resolveReference(const QByteArray &property, QObject *componen
     setDataSet(dataSet);
 }
 
+TDataSource *TDataSource::fromReference(const QObject *referrer, const QByteArray &property,
+                                        QObject *component)
+{
+    auto *source = qobject_cast<TDataSource *>(component);
+    if (property != "DataSource" || !source) {
+        throw Error(
+            QStringLiteral("%1: DataSource must name a data source").arg(referrer->objectName()));
+    }
+    return source;
+}
+
 void TDataSource::notify(DataEvent event, TField *field)
 {
-    if (!m_enabled)
-        return;
     // A control may unlink itself while it is told; walk a copy.
     const QList<TDataLink *> links = m_links;
     for (TDataLink *link : links) {

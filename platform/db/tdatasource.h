@@ -22,15 +22,18 @@ public:
 
     TDataSet *DataSet() const;
     void setDataSet(TDataSet *dataSet);
-    bool Enabled() const { return m_enabled; }
-    // Whether a control that starts a change in browse state puts the dataset into edit.
-    bool AutoEdit() const { return m_autoEdit; }
 
     QString dataSetName() const { return m_dataSetName; }
     void setDataSetName(const QString &name) { m_dataSetName = name; }
 
     QList<QByteArray> referenceProperties() const override { return {"DataSet"}; }
     void resolveReference(const QByteArray &property, QObject *component) override;
+
+    // The data source that the "DataSource" reference of `referrer` names: what a bound
+    // control or form resolves. Throws when the reference is another property or names
+    // something that is not a data source.
+    static TDataSource *fromReference(const QObject *referrer, const QByteArray &property,
+                                      QObject *component);
 
     // Passes a dataset's event to every linked control. UpdateData errors go to the caller.
     void notify(DataEvent event, TField *field);
@@ -43,6 +46,4 @@ private:
     QString m_dataSetName;
     QPointer<TDataSet> m_dataSet;
     QList<TDataLink *> m_links;
-    bool m_enabled = true;
-    bool m_autoEdit = true;
 };

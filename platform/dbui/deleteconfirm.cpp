@@ -1,4 +1,4 @@
-#include "forms/deleteconfirm.h"
+#include "platform/dbui/deleteconfirm.h"
 
 #include "platform/ui/messagebox.h"
 

@@ -1,9 +1,8 @@
-#include "forms/tdbnavigator.h"
+#include "platform/dbui/tdbnavigator.h"
 
-#include "forms/deleteconfirm.h"
 #include "platform/db/tdataset.h"
 #include "platform/db/tdatasource.h"
-#include "platform/error.h"
+#include "platform/dbui/deleteconfirm.h"
 #include "platform/ui/guard.h"
 
 #include <QAbstractButton>
@@ -148,10 +147,7 @@ TDBNavigator::~TDBNavigator()
 
 void TDBNavigator::resolveReference(const QByteArray &property, QObject *component)
 {
-    auto *source = qobject_cast<TDataSource *>(component);
-    if (property != "DataSource" || !source)
-        throw Error(QStringLiteral("%1: DataSource must name a data source").arg(objectName()));
-    setDataSource(source);
+    setDataSource(TDataSource::fromReference(this, property, component));
     updateButtons();
 }
 
@@ -206,8 +202,7 @@ void TDBNavigator::updateButtons()
     const TDataSet *table = DataSet();
     const bool open = table && table->Active();
     const bool canModify = open && table->CanModify();
-    const bool editing =
-        open && (table->State() == DataSetState::Edit || table->State() == DataSetState::Insert);
+    const bool editing = open && table->isEditing();
     const bool enabled[kButtonCount] = {
         open && !table->Bof(),                               // nbFirst
         open && !table->Bof(),                               // nbPrior

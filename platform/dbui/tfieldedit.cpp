@@ -1,4 +1,4 @@
-#include "forms/tfieldedit.h"
+#include "platform/dbui/tfieldedit.h"
 
 #include "platform/db/gbk.h"
 #include "platform/db/tfield.h"

@@ -1,12 +1,11 @@
-#include "forms/tdbgrid.h"
+#include "platform/dbui/tdbgrid.h"
 
-#include "forms/deleteconfirm.h"
-#include "forms/tfieldedit.h"
 #include "platform/db/localesettings.h"
 #include "platform/db/tdataset.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
-#include "platform/error.h"
+#include "platform/dbui/deleteconfirm.h"
+#include "platform/dbui/tfieldedit.h"
 #include "platform/ui/guard.h"
 
 #include <QApplication>
@@ -160,10 +159,7 @@ bool TDBGrid::editing() const
 
 void TDBGrid::resolveReference(const QByteArray &property, QObject *component)
 {
-    auto *source = qobject_cast<TDataSource *>(component);
-    if (property != "DataSource" || !source)
-        throw Error(QStringLiteral("%1: DataSource must name a data source").arg(objectName()));
-    setDataSource(source);
+    setDataSource(TDataSource::fromReference(this, property, component));
     dataEvent(DataEvent::ActiveChanged, nullptr);
 }
 
@@ -179,8 +175,7 @@ void TDBGrid::dataEvent(DataEvent event, TField *field)
         break;
     case DataEvent::StateChanged:
     case DataEvent::RecordChanged:
-        if (!m_rebuilding)
-            rebuild();
+        rebuild();
         break;
     case DataEvent::FieldChanged:
         if (editing() && !m_editor->changedSinceShown() && field == m_fields.value(m_column))
@@ -293,10 +288,8 @@ void TDBGrid::rebuild()
                 m_currentRow = i;
         }
     }
-    if (editing() &&
-        !(dataSet->State() == DataSetState::Edit || dataSet->State() == DataSetState::Insert)) {
+    if (editing() && !dataSet->isEditing())
         closeEditor();
-    }
     placeEditor();
     updateScrollBars();
     scrollColumnIntoView();
@@ -681,9 +674,7 @@ void TDBGrid::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     placeHeader();
-    if (!m_rebuilding) {
-        guarded([this] { rebuild(); });
-    }
+    guarded([this] { rebuild(); });
 }
 
 void TDBGrid::scrollContentsBy(int dx, int)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/tfieldedit.h"
 #include "platform/db/tdatalink.h"
+#include "platform/dbui/tfieldedit.h"
 #include "platform/referrer.h"
 
 // A data-aware edit box: shows one field of its table's current record and writes typed text

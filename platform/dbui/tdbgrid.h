@@ -35,19 +35,6 @@ public:
     void resolveReference(const QByteArray &property, QObject *component) override;
     void dataEvent(DataEvent event, TField *field) override;
 
-    // What is shown, for tests and the curious: the current column (a field index), the rows
-    // in view, the cell editor (nullptr while closed), the title row.
-    int currentColumn() const { return m_column; }
-    int rowsInView() const { return int(m_rows.size()); }
-    int currentRowInView() const { return m_currentRow; }
-    QLineEdit *cellEditor() const;
-    QHeaderView *titles() const { return m_header; }
-    int rowHeight() const;
-    // The text a cell shows: row in view, field index.
-    QString cellText(int row, int column) const;
-    // The indicator of the current row: '>' browse, 'I' edit, '*' insert, ' ' none.
-    QChar indicator() const;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -69,6 +56,15 @@ private:
     };
     class CellEditor;
     class TitleRow;
+    friend class TDBGridInspector; // what is shown, for the tests (tdbgrid_p.h)
+
+    // The cell editor while it shows, else nullptr.
+    QLineEdit *cellEditor() const;
+    int rowHeight() const;
+    // The text a cell shows: row in view, field index.
+    QString cellText(int row, int column) const;
+    // The indicator of the current row: '>' browse, 'I' edit, '*' insert, ' ' none.
+    QChar indicator() const;
 
     // Handling of a key; true when the grid knew it. Runs inside the guard.
     bool handleKey(QKeyEvent *event);
@@ -112,5 +108,4 @@ private:
     int m_currentRow = -1; // index in m_rows of the current record or the pending new one
     int m_column = 0;
     int m_wheelDelta = 0; // wheel turn not yet a whole notch, in eighths of a degree
-    bool m_rebuilding = false;
 };

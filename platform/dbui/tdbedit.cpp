@@ -1,9 +1,8 @@
-#include "forms/tdbedit.h"
+#include "platform/dbui/tdbedit.h"
 
 #include "platform/db/tdataset.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
-#include "platform/error.h"
 #include "platform/ui/guard.h"
 
 #include <QCoreApplication>
@@ -21,10 +20,7 @@ TDBEdit::~TDBEdit()
 
 void TDBEdit::resolveReference(const QByteArray &property, QObject *component)
 {
-    auto *source = qobject_cast<TDataSource *>(component);
-    if (property != "DataSource" || !source)
-        throw Error(QStringLiteral("%1: DataSource must name a data source").arg(objectName()));
-    setDataSource(source);
+    setDataSource(TDataSource::fromReference(this, property, component));
     bindField();
     showField();
 }
@@ -69,8 +65,7 @@ void TDBEdit::showField()
     const TDataSet *dataSet = DataSet();
     const TField *f = field();
     const bool shown = f && dataSet && dataSet->Active();
-    const bool editing = shown && (dataSet->State() == DataSetState::Edit ||
-                                   dataSet->State() == DataSetState::Insert);
+    const bool editing = shown && dataSet->isEditing();
     setReadOnly(!(editing && f->CanModify()));
     // A read-only line edit takes no input method; a browsing box must, as typing starts Edit.
     setAttribute(Qt::WA_InputMethodEnabled, changeable());
@@ -103,8 +98,7 @@ void TDBEdit::showField()
 bool TDBEdit::canStartEdit() const
 {
     const TDataSet *dataSet = DataSet();
-    return field() && dataSet && dataSet->State() == DataSetState::Browse && field()->CanModify() &&
-           DataSource()->AutoEdit();
+    return field() && dataSet && dataSet->State() == DataSetState::Browse && field()->CanModify();
 }
 
 bool TDBEdit::beginChange()
