@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libfontconfig-dev
     libsqlite3-dev sqlite3
     fonts-noto-cjk fonts-liberation
-    xvfb xauth xdotool x11-utils imagemagick poppler-utils dbus-bin dbus-daemon
+    xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick poppler-utils dbus-bin dbus-daemon
     "$@"
 )
 

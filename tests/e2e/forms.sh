@@ -100,6 +100,17 @@ if [ "$(xprop -root _VANTOREL_PROBE 2>/dev/null)" != '_VANTOREL_PROBE(STRING) = 
 fi
 echo "PASS the X server outlives its programs"
 
+# The Chinese characters typed below get keys of their own for the whole run. For a character
+# that no key gives, xdotool maps a spare key, presses it and takes the mapping back at once; a
+# program slower than that (the sanitizer build) then reads the key press after the mapping is
+# gone, and the character is lost.
+free=($(xmodmap -pke | grep -E '= *$' | cut -d' ' -f2))
+i=0
+for ch in 王 小 明 数 学 组 入; do
+    xmodmap -e "keycode ${free[$i]} = $(printf 'U%04X' "'$ch")"
+    i=$((i + 1))
+done
+
 # 1. A staff record with a Chinese name, typed into the edit boxes, saved through the question.
 fresh; start
 click "$menu" 68 44                      # 员工信息
