@@ -210,7 +210,10 @@ void HostileFilesTest::clearMessageAndNothingWritten()
         lock.emplace(path);
         QVERIFY(lock->holds());
     }
+    // Given back however the test ends, so that a failing check leaves no read-only folder.
     const QFileDevice::Permissions folderPermissions = QFile::permissions(folder.path());
+    const auto restoreFolder =
+        qScopeGuard([&] { QFile::setPermissions(folder.path(), folderPermissions); });
     if (make == Make::ReadOnlyFolder) {
         QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
     }
@@ -254,8 +257,6 @@ void HostileFilesTest::clearMessageAndNothingWritten()
     QVERIFY2(line.contains(check), qPrintable(out));
     QCOMPARE(tool.exitCode(), then == Then::AppendAndPost ? 0 : 1);
     QCOMPARE(snapshot(folder.path()), before);
-
-    QFile::setPermissions(folder.path(), folderPermissions);
 }
 
 QTEST_GUILESS_MAIN(HostileFilesTest)

@@ -1,6 +1,7 @@
 // The report query: the join of the five table files run by SQLite, its fields, its walk and
 // count, its failures, fresh runs after Close and Open, and refused changes.
 #include "data/unit6.h"
+#include "platform/db/sqlite.h"
 #include "platform/db/tfield.h"
 #include "platform/db/tquery.h"
 #include "platform/db/ttable.h"
@@ -120,6 +121,8 @@ class QueryTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void tableNamesOfAStatement_data();
+    void tableNamesOfAStatement();
     void joinsTheFiveTables_data();
     void joinsTheFiveTables();
     void repeatedColumnNamesAreNumbered_data();
@@ -423,6 +426,41 @@ void QueryTest::changesAreRefused()
     QCOMPARE(q.RecordCount(), 12);
     QVERIFY(!q.CanModify());
     QVERIFY(!q.FieldByName("姓名")->CanModify());
+}
+
+// The table files a statement needs are attached by the names it gives where tables stand.
+void QueryTest::tableNamesOfAStatement_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("names");
+    const auto row = [](const char *name, const char *sql, const QStringList &names) {
+        QTest::newRow(name) << QString::fromUtf8(sql) << names;
+    };
+    row("one table", "SELECT * FROM ryxx", {"ryxx"});
+    row("columns are no tables", "SELECT a, b, c FROM ryxx", {"ryxx"});
+    row("a list with aliases", "select a.x from ryxx a, ccjl AS b where a.k = b.k",
+        {"ryxx", "ccjl"});
+    row("joins", "SELECT * FROM ryxx JOIN ccjl ON 1 LEFT JOIN qjjl USING (k)",
+        {"ryxx", "ccjl", "qjjl"});
+    row("each once, letter case not minded", "SELECT * FROM ryxx JOIN RYXX r2 ON 1", {"ryxx"});
+    row("qualified", "SELECT * FROM main.ryxx", {"main.ryxx"});
+    row("quoted", "SELECT * FROM \"ryxx\" JOIN [ccjl] ON 1", {"ryxx", "ccjl"});
+    row("Chinese names", "SELECT 员工号 FROM 人员 WHERE 员工号 > 1", {"人员"});
+    row("a subquery in FROM", "SELECT * FROM (SELECT * FROM ccjl), ryxx", {"ccjl", "ryxx"});
+    row("commas after the FROM clause", "SELECT * FROM ryxx WHERE k IN (1, 2) ORDER BY a, b",
+        {"ryxx"});
+    row("a common table expression", "WITH t AS (SELECT 1) SELECT * FROM t, jbjl", {"jbjl"});
+    row("a table-valued function", "SELECT * FROM json_each('[1]')", {});
+    row("FROM inside a string", "SELECT 'from x' FROM cqjl", {"cqjl"});
+    row("insert", "INSERT INTO jbjl (k) VALUES (1)", {"jbjl"});
+    row("update", "UPDATE cqjl SET k = 1", {"cqjl"});
+}
+
+void QueryTest::tableNamesOfAStatement()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, names);
+    QCOMPARE(sqlite::tableNames(sql), names);
 }
 
 QTEST_MAIN(QueryTest)

@@ -209,6 +209,8 @@ QStringList tableNames(const QString &sql)
     QList<int> fromDepths; // parenthesis depths of the FROM clauses being read
     int depth = 0;
     bool tableNext = false;
+    // After INTO a parenthesis lists the columns; after FROM or JOIN it calls a function.
+    bool columnsMayFollow = false;
     for (qsizetype i = 0; i < t.size(); ++i) {
         // "name AS (" defines a common table expression, which is no file.
         if (name(i) && isKeyword(t, i + 1, {u"AS"}) && punct(i + 2, u'('))
@@ -218,11 +220,13 @@ QStringList tableNames(const QString &sql)
             QString table = t[i].text;
             if (punct(i + 1, u'.') && name(i + 2))
                 table += u'.' + t[i += 2].text;
-            if (!punct(i + 1, u'(') && !names.contains(table, Qt::CaseInsensitive))
+            if ((columnsMayFollow || !punct(i + 1, u'(')) &&
+                !names.contains(table, Qt::CaseInsensitive))
                 names << table;
             continue;
         }
         tableNext = false;
+        columnsMayFollow = false;
         if (punct(i, u'(')) {
             ++depth;
         } else if (punct(i, u')')) {
@@ -234,6 +238,7 @@ QStringList tableNames(const QString &sql)
             tableNext = true;
         } else if (isKeyword(t, i, {u"JOIN", u"INTO", u"UPDATE"})) {
             tableNext = true;
+            columnsMayFollow = isKeyword(t, i, {u"INTO"});
         } else if (punct(i, u',')) {
             tableNext = !fromDepths.isEmpty() && fromDepths.last() == depth;
         } else if (isKeyword(t, i,
