@@ -23,6 +23,15 @@ void TableFolder::sql(const QString &fileName, const QString &statement) const
         throw Error::storage(text, rc);
 }
 
+QString TableFolder::storedValues(const QString &fileName, const QString &field, int limit) const
+{
+    const QString table = fileName.section(u'.', 0, 0);
+    return scalar(fileName, QStringLiteral("SELECT group_concat(ifnull(n, 'blank')) FROM (SELECT "
+                                           "\"%1\" n FROM \"%2\" ORDER BY rowid LIMIT %3)")
+                                .arg(field, table)
+                                .arg(limit));
+}
+
 QString TableFolder::scalar(const QString &fileName, const QString &query) const
 {
     sqlite3 *db = nullptr;

@@ -20,6 +20,9 @@ public:
     void sql(const QString &fileName, const QString &statement) const;
     // The first column of the first row a query gives, as text.
     QString scalar(const QString &fileName, const QString &query) const;
+    // The stored values of a field in row order, joined by commas, "blank" for a blank one;
+    // the first `limit` of them, all when negative.
+    QString storedValues(const QString &fileName, const QString &field, int limit = -1) const;
 
 private:
     QTemporaryDir m_dir;

@@ -311,9 +311,7 @@ void DataSetTest::operations()
     run(s, script);
     QCOMPARE(QString(QChar(stateLetter(s.table.State()))), state);
     QCOMPARE(s.number()->DisplayText(), current);
-    QCOMPARE(folder.scalar("ryxx.DB", "SELECT group_concat(n) FROM (SELECT ifnull(员工号, 'blank') "
-                                      "n FROM ryxx ORDER BY rowid)"),
-             after);
+    QCOMPARE(folder.storedValues("ryxx.DB", "员工号"), after);
 }
 
 void DataSetTest::beginningAndEndFlags_data()

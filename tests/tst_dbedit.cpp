@@ -511,10 +511,7 @@ void DBEditTest::pendingTextIsCollected()
     QAbstractButton *b = bench.navigator.button(button);
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
 
-    QCOMPARE(
-        bench.folder.scalar(
-            "ryxx.DB", "SELECT group_concat(员工号) FROM (SELECT 员工号 FROM ryxx ORDER BY rowid)"),
-        stored);
+    QCOMPARE(bench.folder.storedValues("ryxx.DB", "员工号"), stored);
     QCOMPARE(bench.box.text(), shown);
     QVERIFY(bench.box.hasFocus());
     QCOMPARE(boxes.boxes.size(), error.isEmpty() ? 0 : 1);

@@ -54,10 +54,7 @@ struct GridWindow
 // The stored employee numbers in order, the first `limit` of them (all when negative).
 QString staffNumbers(const TableFolder &folder, int limit = -1)
 {
-    return folder.scalar("ryxx.DB",
-                         QStringLiteral("SELECT group_concat(ifnull(n, 'blank')) FROM (SELECT "
-                                        "员工号 n FROM ryxx ORDER BY rowid LIMIT %1)")
-                             .arg(limit));
+    return folder.storedValues("ryxx.DB", "员工号", limit);
 }
 
 // Staff records numbered 1 to `count`.

@@ -61,11 +61,7 @@ struct Bench
         return names.join(u' ');
     }
     QString current() const { return table.FieldByName("员工号")->DisplayText(); }
-    QString stored() const
-    {
-        return folder.scalar("ryxx.DB", "SELECT group_concat(ifnull(员工号, 'blank')) FROM "
-                                        "(SELECT 员工号 FROM ryxx ORDER BY rowid)");
-    }
+    QString stored() const { return folder.storedValues("ryxx.DB", "员工号"); }
     // Shows the window with the focus in the line edit.
     bool show()
     {

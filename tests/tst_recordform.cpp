@@ -78,8 +78,7 @@ void showModal(TForm &form, const std::function<void()> &inside)
 
 QString staffNumbers(const TableFolder &folder)
 {
-    return folder.scalar("ryxx.DB", "SELECT group_concat(ifnull(员工号, 'blank')) FROM (SELECT "
-                                    "员工号 FROM ryxx ORDER BY rowid)");
+    return folder.storedValues("ryxx.DB", "员工号");
 }
 
 } // namespace
