@@ -53,7 +53,7 @@ MessageBoxRecorder::MessageBoxRecorder(int answer) : answer(answer)
 {
     m_previous = setMessageBoxHandler([this](const MessageBoxRequest &r) {
         boxes.append(r);
-        return this->answer;
+        return answers.isEmpty() ? this->answer : answers.takeFirst();
     });
 }
 

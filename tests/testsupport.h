@@ -36,6 +36,8 @@ public:
     ~MessageBoxRecorder();
     QList<MessageBoxRequest> boxes;
     int answer;
+    // Answers given first, one per box, before `answer` answers the rest.
+    QList<int> answers;
 
 private:
     MessageBoxHandler m_previous;

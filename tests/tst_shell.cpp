@@ -400,17 +400,9 @@ void ShellTest::pendingRecordsAreAskedForBeforeTheProgramEnds()
         Data1->cqjl->FieldByName("员工号")->setText("8");
     }
 
-    QStringList seen;
-    qsizetype next = 0;
-    const MessageBoxHandler previous = setMessageBoxHandler([&](const MessageBoxRequest &r) {
-        const bool question = r.text == QStringLiteral("数据没有保存,需要保存吗?");
-        if (question)
-            [&] { QCOMPARE(r.caption, QStringLiteral("提示")); }();
-        const QString answer = boxes.value(next++).section(u':', 1);
-        seen << (question ? QStringLiteral("Q:") : QStringLiteral("E:")) + answer;
-        return answer == QStringLiteral("ok") ? int(mrOk) : int(mrCancel);
-    });
-    const auto restore = qScopeGuard([&] { setMessageBoxHandler(previous); });
+    MessageBoxRecorder recorder;
+    for (const QString &box : std::as_const(boxes))
+        recorder.answers << (box.endsWith(QStringLiteral(":ok")) ? int(mrOk) : int(mrCancel));
     auto *close = Form1->findChild<QPushButton *>("Button7");
     std::function<void()> closeMenu = [&] {
         close->click();
@@ -419,6 +411,15 @@ void ShellTest::pendingRecordsAreAskedForBeforeTheProgramEnds()
     };
     QTimer::singleShot(0, close, closeMenu);
     QCOMPARE(app.Run(), 0);
+    QStringList seen;
+    for (qsizetype i = 0; i < recorder.boxes.size(); ++i) {
+        const MessageBoxRequest &r = recorder.boxes[i];
+        const bool question = r.text == QStringLiteral("数据没有保存,需要保存吗?");
+        if (question)
+            QCOMPARE(r.caption, QStringLiteral("提示"));
+        seen << (question ? QStringLiteral("Q:") : QStringLiteral("E:")) +
+                    boxes.value(i).section(u':', 1);
+    }
     QCOMPARE(seen, boxes);
 
     // What reached the files.
