@@ -59,7 +59,7 @@ QStringList snapshot(const QString &dir)
 }
 
 // Values stored by another program that bypassed the storage's checks.
-void storeUnchecked(const TableFolder &folder, const QString &file, const QString &insert)
+void storeUnchecked(const AttendanceFolder &folder, const QString &file, const QString &insert)
 {
     folder.sql(file, "PRAGMA ignore_check_constraints=ON; " + insert);
 }
@@ -146,7 +146,7 @@ void HostileFilesTest::clearMessageAndNothingWritten()
     QFETCH(QString, says);
     QFETCH(QString, check);
 
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("cqjl.DB", "INSERT INTO cqjl (员工号) VALUES (1)");
     const bool trips = make == Make::NotADate;
     const QString path = folder.file(trips ? "ccjl.DB" : "ryxx.DB");

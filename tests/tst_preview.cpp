@@ -52,7 +52,7 @@ struct Fixture
         return file;
     }
 
-    TableFolder folder;
+    AttendanceFolder folder;
     QTemporaryDir dir;
     TQuery query{nullptr};
     TQuickReport4 report;
