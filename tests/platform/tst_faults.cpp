@@ -322,6 +322,8 @@ void FaultTest::everyFaultIsReportedAndLosesNothing_data()
     } operations[] = {{"insert", Operation::PostInsert},
                       {"edit", Operation::PostEdit},
                       {"delete", Operation::Delete}};
+    // One per operation; Delete is the last of the enum.
+    static_assert(std::size(operations) == std::size_t(Operation::Delete) + 1);
     for (const auto &[name, operation] : operations) {
         const auto row = [&](const char *fault) -> QTestData & {
             return QTest::addRow("%s, %s", name, fault) << operation;
