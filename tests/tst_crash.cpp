@@ -85,7 +85,7 @@ void CrashTest::killedWhilePostingLosesNothing()
 {
     std::mt19937 rng(20261211);
     // One file throughout, so that later kills meet a larger file.
-    TableFolder folder;
+    AttendanceFolder folder;
     QMap<qint64, Row> posted;
     qint64 lastKey = 0;
 

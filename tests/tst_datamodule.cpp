@@ -75,7 +75,7 @@ void DataModuleTest::fieldObjectsFollowTheDeclarations()
 
 void DataModuleTest::boundToTheProgramsFolderNotTheCurrentOne()
 {
-    TableFolder elsewhere(true);
+    AttendanceFolder elsewhere(true);
     const QString previous = QDir::currentPath();
     QDir::setCurrent(elsewhere.path());
     TApplication app(QCoreApplication::applicationFilePath());
@@ -93,7 +93,7 @@ void DataModuleTest::boundToTheProgramsFolderNotTheCurrentOne()
 
 void DataModuleTest::openingNeedsTheFilesNotTheStartUp()
 {
-    TableFolder folder(true);
+    AttendanceFolder folder(true);
     TData1 data;
     for (QObject *c : data.Components()) {
         if (auto *dataset = qobject_cast<TDataSet *>(c))
@@ -117,7 +117,7 @@ void DataModuleTest::openingNeedsTheFilesNotTheStartUp()
 
 void DataModuleTest::destroyingClosesEveryDatasetLastComponentFirst()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     auto *data = new TData1;
     QStringList destroyed;
     for (QObject *c : data->Components()) {

@@ -54,7 +54,7 @@ struct Bench
         return box.hasFocus();
     }
 
-    TableFolder folder;
+    AttendanceFolder folder;
     TTable table;
     TDataSource source;
     QWidget window;
@@ -62,62 +62,6 @@ struct Bench
     QLineEdit other;
     TDBNavigator navigator;
 };
-
-// Table operations: O open, X close, E edit, I insert, A append, N next, C cancel, P post.
-void run(Bench &bench, const QString &script)
-{
-    static const QHash<QChar, void (TDataSet::*)()> steps = {
-        {u'O', &TDataSet::Open},   {u'X', &TDataSet::Close},  {u'E', &TDataSet::Edit},
-        {u'I', &TDataSet::Insert}, {u'A', &TDataSet::Append}, {u'N', &TDataSet::Next},
-        {u'C', &TDataSet::Cancel}, {u'P', &TDataSet::Post}};
-    for (QChar step : script) {
-        QVERIFY(steps.contains(step));
-        (bench.table.*steps.value(step))();
-    }
-}
-
-// Picks the context menu's command `label` as a mouse would.
-void useContextMenu(QWidget *widget, const QString &label)
-{
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, widget->rect().center(),
-                            widget->mapToGlobal(widget->rect().center()));
-    QApplication::sendEvent(widget, &event);
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    QVERIFY(menu);
-    const QList<QAction *> actions = menu->actions();
-    const auto it = std::find_if(actions.begin(), actions.end(),
-                                 [&](QAction *a) { return a->text() == label; });
-    QVERIFY2(it != actions.end(), qPrintable(label));
-    (*it)->trigger();
-    menu->close();
-}
-
-// Types into the widget: plain text as characters, "{Ctrl+V}" and the like as keys,
-// "{ime:text}" as text an input method commits, "{menu:&Paste}" through the context menu.
-void input(QWidget *widget, const QString &script)
-{
-    static const QRegularExpression token(QStringLiteral("\\{([^}]+)\\}|[^{]+"));
-    for (const QRegularExpressionMatch &m : token.globalMatch(script)) {
-        const QString key = m.captured(1);
-        if (key.startsWith("ime:")) {
-            QInputMethodEvent event;
-            event.setCommitString(key.mid(4));
-            QApplication::sendEvent(widget, &event);
-        } else if (key.startsWith("menu:")) {
-            useContextMenu(widget, key.mid(5));
-        } else if (!key.isEmpty()) {
-            QTest::keySequence(widget, QKeySequence(key));
-        } else {
-            for (char32_t ch : m.captured(0).toUcs4()) {
-                if (ch < 0x80)
-                    QTest::keyClick(widget, char(ch));
-                else
-                    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown,
-                                        QString::fromUcs4(&ch, 1), Qt::NoModifier);
-            }
-        }
-    }
-}
 
 // Counts the focus events a widget receives.
 struct FocusEvents : QObject
@@ -185,7 +129,7 @@ void DBEditTest::showsTheFieldAndFollowsTheTable_data()
                                << "姓名" << false << "OEC"
                                << "ab" << true;
     QTest::newRow("field named once open") << "ryxx.DB"
-                                           << "姓名" << false << "OB"
+                                           << "姓名" << false << "O|"
                                            << "ab" << true;
     QTest::newRow("no such field") << "ryxx.DB"
                                    << "工资" << false << "OE"
@@ -213,13 +157,13 @@ void DBEditTest::showsTheFieldAndFollowsTheTable()
     QFETCH(QString, text);
     QFETCH(bool, readOnly);
     const QString insert = file == "ryxx.DB" ? kOneStaff : "INSERT INTO ccjl (员工号) VALUES (1)";
-    // Before "B" the box names no field; there it is named, as a stored description would.
-    const qsizetype named = script.indexOf(u'B');
+    // Before "|" the box names no field; there it is named, as a stored description would.
+    const qsizetype named = script.indexOf(u'|');
     Bench bench(file, insert, named < 0 ? field : QString(), readOnlyFile);
-    run(bench, script.left(named));
+    runOperations(bench.table, script.left(named));
     if (named >= 0) {
         bench.box.setProperty("DataField", field);
-        run(bench, script.mid(named + 1));
+        runOperations(bench.table, script.mid(named + 1));
     }
     QCOMPARE(bench.box.text(), text);
     QCOMPARE(bench.box.isReadOnly(), readOnly);
@@ -330,7 +274,7 @@ void DBEditTest::keystrokes()
     QGuiApplication::clipboard()->setText(clipboard);
     QVERIFY(bench.show());
     MessageBoxRecorder boxes;
-    ::input(&bench.box, input);
+    pressKeys(&bench.box, input);
     QCOMPARE(bench.table.State(), state);
     QCOMPARE(bench.box.text(), text);
     // Typing only changes the box; the field gets the text when the box is left.
@@ -402,7 +346,7 @@ void DBEditTest::leavingWritesBack()
     QGuiApplication::clipboard()->setText(clipboard);
     QVERIFY(bench.show());
     MessageBoxRecorder boxes;
-    ::input(&bench.box, input);
+    pressKeys(&bench.box, input);
     const QString typed = bench.box.text();
     FocusEvents otherFocusEvents(&bench.other);
     QTest::keyClick(&bench.box, Qt::Key_Tab);
@@ -447,12 +391,12 @@ void DBEditTest::shownValueDropsTypedText()
     Bench bench("ryxx.DB", kOneStaff, "姓名");
     bench.table.Open();
     QVERIFY(bench.show());
-    input(&bench.box, "cd");
+    pressKeys(&bench.box, "cd");
     QCOMPARE(bench.box.text(), "abcd");
     if (how == "cancel")
         bench.table.Cancel();
     else
-        input(&bench.box, how);
+        pressKeys(&bench.box, how);
     QCOMPARE(bench.box.text(), "ab");
     QCOMPARE(bench.box.selectedText(), selected);
     QVERIFY(!bench.box.changedSinceShown());
@@ -506,7 +450,7 @@ void DBEditTest::pendingTextIsCollected()
     QGuiApplication::clipboard()->setText(clipboard);
     QVERIFY(bench.show());
     MessageBoxRecorder boxes;
-    ::input(&bench.box, input);
+    pressKeys(&bench.box, input);
     // The navigator takes no focus: the box still holds its text when the click comes.
     QAbstractButton *b = bench.navigator.button(button);
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());

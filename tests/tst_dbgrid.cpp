@@ -52,13 +52,13 @@ struct GridWindow
 };
 
 // The stored employee numbers in order, the first `limit` of them (all when negative).
-QString staffNumbers(const TableFolder &folder, int limit = -1)
+QString staffNumbers(const AttendanceFolder &folder, int limit = -1)
 {
     return folder.storedValues("ryxx.DB", "员工号", limit);
 }
 
 // Staff records numbered 1 to `count`.
-void addStaff(const TableFolder &folder, int count)
+void addStaff(const AttendanceFolder &folder, int count)
 {
     folder.sql("ryxx.DB", QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                                          "FROM n WHERE i < %1) INSERT INTO ryxx (员工号) SELECT i "
@@ -111,66 +111,17 @@ void dragThumb(QScrollBar *bar, const QList<double> &places)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
 }
 
-// Presses keys written as a script: a letter or digit types it, and the names in braces press
-// that key ({Down}, {Tab}, {Esc}, {F2}, {Enter}, {Ins}, {CtrlDel}, {CtrlEnd}, {PgDn}...);
-// "{ime:text}" is text an input method commits, "{menu:&Paste}" a context menu command.
-void press(QWidget *target, const QString &script)
+// Presses keys on the grid (see pressKeys); "{click:n}" clicks into the first row of column n,
+// on the part of that column that shows.
+void press(TDBGrid *grid, const QString &script)
 {
-    static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> keys{
-        {"Up", {Qt::Key_Up, {}}},
-        {"Down", {Qt::Key_Down, {}}},
-        {"Tab", {Qt::Key_Tab, {}}},
-        {"BackTab", {Qt::Key_Backtab, Qt::ShiftModifier}},
-        {"Esc", {Qt::Key_Escape, {}}},
-        {"F2", {Qt::Key_F2, {}}},
-        {"Enter", {Qt::Key_Return, {}}},
-        {"Ins", {Qt::Key_Insert, {}}},
-        {"PgDn", {Qt::Key_PageDown, {}}},
-        {"PgUp", {Qt::Key_PageUp, {}}},
-        {"CtrlHome", {Qt::Key_Home, Qt::ControlModifier}},
-        {"CtrlEnd", {Qt::Key_End, Qt::ControlModifier}},
-        {"CtrlDel", {Qt::Key_Delete, Qt::ControlModifier}},
-        {"Right", {Qt::Key_Right, {}}},
-        {"Left", {Qt::Key_Left, {}}},
-        {"Home", {Qt::Key_Home, {}}},
-        {"CtrlV", {Qt::Key_V, Qt::ControlModifier}},
-    };
-    for (qsizetype i = 0; i < script.size(); ++i) {
-        QWidget *w = QApplication::focusWidget() ? QApplication::focusWidget() : target;
-        if (script[i] == u'{') {
-            const qsizetype end = script.indexOf(u'}', i);
-            const QString name = script.mid(i + 1, end - i - 1);
-            if (name.startsWith("ime:")) {
-                QInputMethodEvent event;
-                event.setCommitString(name.mid(4));
-                QApplication::sendEvent(w, &event);
-            } else if (name.startsWith("click:")) {
-                // A click into the first row, on the part of that column that shows.
-                auto *grid = qobject_cast<TDBGrid *>(target);
-                const QHeaderView *titles = TDBGridInspector(grid).titles();
-                const int x = titles->x() - grid->viewport()->x() +
-                              qMax(0, titles->sectionViewportPosition(name.mid(6).toInt())) + 2;
-                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(x, 3));
-            } else if (name.startsWith("menu:")) {
-                QContextMenuEvent event(QContextMenuEvent::Keyboard, {}, w->mapToGlobal(QPoint()));
-                QApplication::sendEvent(w, &event);
-                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-                QVERIFY(menu);
-                for (QAction *action : menu->actions()) {
-                    if (action->text() == name.mid(5))
-                        action->trigger();
-                }
-                menu->close();
-            } else {
-                QVERIFY2(keys.contains(name), qPrintable(name));
-                const auto key = keys.value(name);
-                QTest::keyClick(w, key.first, key.second);
-            }
-            i = end;
-        } else {
-            QTest::keyClicks(w, script.mid(i, 1));
-        }
-    }
+    pressKeys(grid, script, [grid](const QString &name, const QString &argument) {
+        QVERIFY2(name == u"click", qPrintable(name));
+        const QHeaderView *titles = TDBGridInspector(grid).titles();
+        const int x = titles->x() - grid->viewport()->x() +
+                      qMax(0, titles->sectionViewportPosition(argument.toInt())) + 2;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(x, 3));
+    });
 }
 
 } // namespace
@@ -200,7 +151,7 @@ private slots:
 
 void DBGridTest::columnsFollowTheDeclaredFields()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     GridWindow w(folder.path(), tables::leave(), "qinjia");
     QHeaderView *titles = w.shown().titles();
     QCOMPARE(titles->count(), 5);
@@ -229,19 +180,19 @@ void DBGridTest::keys_data()
                           << "{Down}" << QChar('>') << "2"
                           << "1,2,3";
     QTest::newRow("down on the last row appends") << "1,2,3"
-                                                  << "{CtrlEnd}{Down}" << QChar('*') << ""
+                                                  << "{Ctrl+End}{Down}" << QChar('*') << ""
                                                   << "1,2,3";
     QTest::newRow("then up drops it") << "1,2,3"
-                                      << "{CtrlEnd}{Down}{Up}" << QChar('>') << "3"
+                                      << "{Ctrl+End}{Down}{Up}" << QChar('>') << "3"
                                       << "1,2,3";
     QTest::newRow("down again on it does nothing") << "1,2,3"
-                                                   << "{CtrlEnd}{Down}{Down}" << QChar('*') << ""
+                                                   << "{Ctrl+End}{Down}{Down}" << QChar('*') << ""
                                                    << "1,2,3";
     QTest::newRow("typing edits") << "1,2,3"
                                   << "7" << QChar('I') << "1"
                                   << "1,2,3";
     QTest::newRow("enter writes, down stores") << "1,2,3"
-                                               << "7{Enter}{Down}" << QChar('>') << "2"
+                                               << "7{Return}{Down}" << QChar('>') << "2"
                                                << "7,2,3";
     QTest::newRow("a move stores what was typed") << "1,2,3"
                                                   << "{Down}8{Up}" << QChar('>') << "1"
@@ -257,10 +208,10 @@ void DBGridTest::keys_data()
                                     << "1,2,3";
     QTest::newRow("tab past the last cell of the last row")
         << "1,2,3"
-        << "{CtrlEnd}{Tab}{Tab}{Tab}" << QChar('*') << ""
+        << "{Ctrl+End}{Tab}{Tab}{Tab}" << QChar('*') << ""
         << "1,2,3";
     QTest::newRow("shift-tab before the first cell") << "1,2,3"
-                                                     << "{Down}{BackTab}" << QChar('>') << "1"
+                                                     << "{Down}{Backtab}" << QChar('>') << "1"
                                                      << "1,2,3";
     QTest::newRow("typed new record stored by down") << "1"
                                                      << "{Down}5{Down}" << QChar('*') << ""
@@ -273,10 +224,10 @@ void DBGridTest::keys_data()
                                              << "{Down}{Ins}9{Up}" << QChar('>') << "3"
                                              << "1,2,3,9";
     QTest::newRow("ctrl end, ctrl home") << "1,2,3"
-                                         << "{CtrlEnd}{CtrlHome}" << QChar('>') << "1"
+                                         << "{Ctrl+End}{Ctrl+Home}" << QChar('>') << "1"
                                          << "1,2,3";
     QTest::newRow("page down") << "1,2,3,4,5,6,7,8,9,10,11,12"
-                               << "{PgDn}" << QChar('>') << "7"
+                               << "{PgDown}" << QChar('>') << "7"
                                << "1,2,3,4,5,6,7,8,9,10,11,12";
     QTest::newRow("typing on an empty table") << ""
                                               << "4{Down}" << QChar('*') << ""
@@ -293,7 +244,7 @@ void DBGridTest::keys()
     QFETCH(QChar, indicator);
     QFETCH(QString, current);
     QFETCH(QString, after);
-    TableFolder folder;
+    AttendanceFolder folder;
     for (const QString &n : stored.split(u',', Qt::SkipEmptyParts))
         folder.sql("ryxx.DB", QStringLiteral("INSERT INTO ryxx (员工号) VALUES (%1)").arg(n));
     GridWindow w(folder.path(), tables::staff(), "renyuan1");
@@ -317,11 +268,11 @@ void DBGridTest::deleteAsksFirst()
 {
     QFETCH(int, answer);
     QFETCH(QString, after);
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1), (2), (3)");
     GridWindow w(folder.path(), tables::staff(), "renyuan1");
     MessageBoxRecorder boxes(answer);
-    press(w.grid, "{Down}{CtrlDel}");
+    press(w.grid, "{Down}{Ctrl+Del}");
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].text, QStringLiteral("Delete record?"));
     QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Confirm"));
@@ -337,10 +288,10 @@ void DBGridTest::cellTakesWhatItsFieldTakes_data()
 
     // The record is (1, 'ab'): a number, then a name of at most 8 bytes.
     QTest::newRow("paste takes the first line") << "5\n6"
-                                                << "{F2}{CtrlV}"
+                                                << "{F2}{Ctrl+V}"
                                                 << "15";
     QTest::newRow("paste cut to the room left") << "张三李四王"
-                                                << "{Tab}{F2}{Home}{CtrlV}"
+                                                << "{Tab}{F2}{Home}{Ctrl+V}"
                                                 << "张三李ab";
     QTest::newRow("menu paste cut to fit") << "cdefghij"
                                            << "{Tab}{F2}{menu:&Paste}"
@@ -355,7 +306,7 @@ void DBGridTest::cellTakesWhatItsFieldTakes()
     QFETCH(QString, clipboard);
     QFETCH(QString, keys);
     QFETCH(QString, cell);
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, 'ab', NULL)");
     GridWindow w(folder.path(), tables::staff(), "renyuan1");
     QGuiApplication::clipboard()->setText(clipboard);
@@ -370,7 +321,7 @@ void DBGridTest::cellTakesWhatItsFieldTakes()
 
 void DBGridTest::refusedCellKeepsTheRowAndTheFocus()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ccjl.DB", "INSERT INTO ccjl (员工号) VALUES (1), (2)");
     GridWindow w(folder.path(), tables::trips(), "chucai");
     MessageBoxRecorder boxes;
@@ -387,7 +338,7 @@ void DBGridTest::refusedCellKeepsTheRowAndTheFocus()
 
 void DBGridTest::leavingCancelsAnUntouchedNewRecord()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1)");
     GridWindow w(folder.path(), tables::staff(), "renyuan1");
     w.table.Append();
@@ -404,7 +355,7 @@ void DBGridTest::leavingCancelsAnUntouchedNewRecord()
 
 void DBGridTest::clickMakesARowCurrent()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1), (2), (3)");
     GridWindow w(folder.path(), tables::staff(), "renyuan1");
     press(w.grid, "9");
@@ -416,7 +367,7 @@ void DBGridTest::clickMakesARowCurrent()
 
 void DBGridTest::showsOnlyTheRowsInView()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ryxx.DB",
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
                "500) INSERT INTO ryxx (员工号) SELECT i FROM n");
@@ -424,7 +375,7 @@ void DBGridTest::showsOnlyTheRowsInView()
     const int inView = w.shown().rowsInView();
     QVERIFY(inView > 3 && inView < 10);
     QCOMPARE(w.shown().cellText(0, 0), QStringLiteral("1"));
-    press(w.grid, "{CtrlEnd}");
+    press(w.grid, "{Ctrl+End}");
     QCOMPARE(w.shown().rowsInView(), inView);
     QCOMPARE(w.shown().currentRowInView(), inView - 1);
     QCOMPARE(w.shown().cellText(inView - 1, 0), QStringLiteral("500"));
@@ -466,7 +417,7 @@ void DBGridTest::wheelMovesTheCurrentRecord_data()
     QTest::newRow("a typed record is stored first") << 30 << "99" << false << "d"
                                                     << "4" << QChar('>') << "99,2,3"
                                                     << "";
-    QTest::newRow("an untouched new record is dropped") << 5 << "{CtrlEnd}{Down}" << false << "u"
+    QTest::newRow("an untouched new record is dropped") << 5 << "{Ctrl+End}{Down}" << false << "u"
                                                         << "3" << QChar('>') << "1,2,3"
                                                         << "";
     QTest::newRow("a refused record stays pending and current")
@@ -485,7 +436,7 @@ void DBGridTest::wheelMovesTheCurrentRecord()
     QFETCH(QChar, indicator);
     QFETCH(QString, stored);
     QFETCH(QString, error);
-    TableFolder folder;
+    AttendanceFolder folder;
     addStaff(folder, records);
     GridWindow w(folder.path(), tables::staff(), "renyuan1");
     press(w.grid, keys);
@@ -534,7 +485,7 @@ void DBGridTest::thumbDragGoesToItsPlace()
     QFETCH(QChar, indicator);
     QFETCH(QString, stored);
     QFETCH(QString, error);
-    TableFolder folder;
+    AttendanceFolder folder;
     addStaff(folder, 11);
     GridWindow w(folder.path(), tables::staff(), "renyuan1");
     press(w.grid, keys);
@@ -555,11 +506,11 @@ void DBGridTest::currentColumnComesIntoView_data()
     QTest::newRow("tab to the end") << "{Tab}{Tab}{Tab}" << 3;
     QTest::newRow("tab to the reason") << "{Tab}{Tab}{Tab}{Tab}" << 4;
     QTest::newRow("right to the reason") << "{Right}{Right}{Right}{Right}" << 4;
-    QTest::newRow("shift-tab to the last cell of the row above") << "{Down}{BackTab}" << 4;
+    QTest::newRow("shift-tab to the last cell of the row above") << "{Down}{Backtab}" << 4;
     QTest::newRow("typing into the reason") << "{Tab}{Tab}{Tab}{Tab}x" << 4;
     QTest::newRow("left back to the first") << "{Tab}{Tab}{Tab}{Tab}{Left}{Left}{Left}{Left}" << 0;
     QTest::newRow("tab past the last cell to a new record")
-        << "{CtrlEnd}{Tab}{Tab}{Tab}{Tab}{Tab}" << 0;
+        << "{Ctrl+End}{Tab}{Tab}{Tab}{Tab}{Tab}" << 0;
     QTest::newRow("a click on a column the edge cuts") << "{click:2}" << 2;
 }
 
@@ -567,7 +518,7 @@ void DBGridTest::currentColumnComesIntoView()
 {
     QFETCH(QString, keys);
     QFETCH(int, column);
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("qjjl.DB", "INSERT INTO qjjl (员工号) VALUES (1), (2)");
     // The leave form's grid: five columns in a view far narrower than they are.
     GridWindow w(folder.path(), tables::leave(), "qinjia", {289, 105});

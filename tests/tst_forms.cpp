@@ -38,7 +38,7 @@ struct Program
         f->BuildControls();
         return f;
     }
-    TableFolder folder;
+    AttendanceFolder folder;
     TApplication app;
 };
 

@@ -29,7 +29,7 @@ enum class Make {
     HugeText,
     Locked,
     ReadOnlyFile,
-    ReadOnlyFolder,
+    ReadOnlyFolder, // the last: the table of cases counts up to it
 };
 enum class Then { OpenAndWalk, AppendAndPost };
 
@@ -59,7 +59,7 @@ QStringList snapshot(const QString &dir)
 }
 
 // Values stored by another program that bypassed the storage's checks.
-void storeUnchecked(const TableFolder &folder, const QString &file, const QString &insert)
+void storeUnchecked(const AttendanceFolder &folder, const QString &file, const QString &insert)
 {
     folder.sql(file, "PRAGMA ignore_check_constraints=ON; " + insert);
 }
@@ -102,41 +102,47 @@ void HostileFilesTest::clearMessageAndNothingWritten_data()
     QTest::addColumn<QString>("says");  // in the error box, with the file's path
     QTest::addColumn<QString>("check"); // on the tool's line for the file
 
+    // One row per way of making a file: a way added fails here until it has its row.
+    QSet<int> makes;
+    const auto row = [&](const char *name, Make make) -> QTestData & {
+        makes.insert(int(make));
+        return QTest::newRow(name) << make;
+    };
     const QString damaged = "is damaged or is not a table file";
-    QTest::newRow("random bytes") << Make::RandomBytes << Then::OpenAndWalk << damaged << damaged;
-    QTest::newRow("truncated to half") << Make::TruncatedToHalf << Then::OpenAndWalk << "is damaged"
-                                       << "is damaged";
-    QTest::newRow("truncated in its header") << Make::TruncatedHeader << Then::OpenAndWalk
-                                             << "is damaged (database disk image is malformed)"
-                                             << "is damaged";
-    QTest::newRow("empty file") << Make::Empty << Then::OpenAndWalk << "ryxx"
-                                << "ryxx";
-    QTest::newRow("another schema") << Make::OtherSchema << Then::OpenAndWalk << "ryxx"
-                                    << "ryxx";
-    QTest::newRow("trigger") << Make::Trigger << Then::OpenAndWalk << "trigger"
-                             << "trigger";
-    QTest::newRow("text in the staff number")
-        << Make::TextForNumber << Then::OpenAndWalk << "field '员工号' holds 'abc'"
+    row("random bytes", Make::RandomBytes) << Then::OpenAndWalk << damaged << damaged;
+    row("truncated to half", Make::TruncatedToHalf) << Then::OpenAndWalk << "is damaged"
+                                                    << "is damaged";
+    row("truncated in its header", Make::TruncatedHeader)
+        << Then::OpenAndWalk << "is damaged (database disk image is malformed)"
+        << "is damaged";
+    row("empty file", Make::Empty) << Then::OpenAndWalk << "ryxx"
+                                   << "ryxx";
+    row("another schema", Make::OtherSchema) << Then::OpenAndWalk << "ryxx"
+                                             << "ryxx";
+    row("trigger", Make::Trigger) << Then::OpenAndWalk << "trigger"
+                                  << "trigger";
+    row("text in the staff number", Make::TextForNumber)
+        << Then::OpenAndWalk << "field '员工号' holds 'abc'"
         << "field '员工号' holds 'abc'";
-    QTest::newRow("70000 in the staff number")
-        << Make::NumberOutOfRange << Then::OpenAndWalk << "holds 70000"
-        << "holds 70000";
-    QTest::newRow("a date that is not a date")
-        << Make::NotADate << Then::OpenAndWalk << "field '出差开始时间' holds '2026-02-30'"
+    row("70000 in the staff number", Make::NumberOutOfRange) << Then::OpenAndWalk << "holds 70000"
+                                                             << "holds 70000";
+    row("a date that is not a date", Make::NotADate)
+        << Then::OpenAndWalk << "field '出差开始时间' holds '2026-02-30'"
         << "field '出差开始时间' holds '2026-02-30'";
-    QTest::newRow("1 MB in an 8-byte field")
-        << Make::HugeText << Then::OpenAndWalk
+    row("1 MB in an 8-byte field", Make::HugeText)
+        << Then::OpenAndWalk
         << "field '姓名' holds text of 1048576 bytes, longer than the field's 8"
         << "field '姓名' holds text of 1048576 bytes";
-    QTest::newRow("locked by another process")
-        << Make::Locked << Then::OpenAndWalk << "is locked by another program"
+    row("locked by another process", Make::Locked)
+        << Then::OpenAndWalk << "is locked by another program"
         << "is locked by another program";
-    QTest::newRow("read-only file")
-        << Make::ReadOnlyFile << Then::AppendAndPost << "Cannot modify a read-only dataset"
+    row("read-only file", Make::ReadOnlyFile)
+        << Then::AppendAndPost << "Cannot modify a read-only dataset"
         << "read-only";
-    QTest::newRow("folder that cannot be written")
-        << Make::ReadOnlyFolder << Then::AppendAndPost << "Cannot modify a read-only dataset"
+    row("folder that cannot be written", Make::ReadOnlyFolder)
+        << Then::AppendAndPost << "Cannot modify a read-only dataset"
         << "read-only";
+    QCOMPARE(makes.size(), int(Make::ReadOnlyFolder) + 1);
 }
 
 void HostileFilesTest::clearMessageAndNothingWritten()
@@ -146,7 +152,7 @@ void HostileFilesTest::clearMessageAndNothingWritten()
     QFETCH(QString, says);
     QFETCH(QString, check);
 
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("cqjl.DB", "INSERT INTO cqjl (员工号) VALUES (1)");
     const bool trips = make == Make::NotADate;
     const QString path = folder.file(trips ? "ccjl.DB" : "ryxx.DB");

@@ -967,7 +967,7 @@ struct Failure
 // `fileEvery` steps and at the end.
 std::optional<Failure> replay(const QList<Step> &steps, int fileEvery)
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     Form form(folder.path());
     MessageBoxRecorder boxes(mrOk);
     form.FormShow(nullptr);

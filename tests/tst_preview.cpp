@@ -4,7 +4,7 @@
 #include "platform/db/tfield.h"
 #include "platform/db/tquery.h"
 #include "platform/report/pagestore.h"
-#include "platform/report/previewwindow.h"
+#include "platform/report/previewwindow_p.h"
 #include "platform/report/printing.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/guard.h"
@@ -52,7 +52,7 @@ struct Fixture
         return file;
     }
 
-    TableFolder folder;
+    AttendanceFolder folder;
     QTemporaryDir dir;
     TQuery query{nullptr};
     TQuickReport4 report;
@@ -122,7 +122,7 @@ QStringList zoomsDown(const PreviewWindow &w)
 bool finish(PreviewWindow &w)
 {
     w.show();
-    return QTest::qWaitFor([&] { return !w.layoutRunning(); }, 30000);
+    return QTest::qWaitFor([&] { return !PreviewWindowInspector(w).layoutRunning(); }, 30000);
 }
 
 QList<page::Page> pagesOf(const PageStore &store)
@@ -215,7 +215,7 @@ void PreviewTest::zoomGroup()
     button(w, "ZoomToFit")->click();
     QCOMPARE(zoomsDown(w), QStringList{"ZoomToFit"});
     // Page 1 appearing puts the zoom back to the width.
-    QTRY_VERIFY(w.shownPage() == 1);
+    QTRY_VERIFY(PreviewWindowInspector(w).shownPage() == 1);
     QCOMPARE(zoomsDown(w), QStringList{"ZoomToWidth"});
 
     auto *view = w.findChild<QWidget *>("PageView");
@@ -271,7 +271,7 @@ void PreviewTest::paging()
             QTest::keyClick(&w, key.key(), key.keyboardModifiers());
         }
     }
-    QCOMPARE(w.shownPage(), shown);
+    QCOMPARE(PreviewWindowInspector(w).shownPage(), shown);
     QCOMPARE(panel(w, "PagePanel"), QString("Page %1 of 3").arg(shown));
     QVERIFY(w.isVisible());
     QTest::keyClick(&w, Qt::Key_Escape);
@@ -289,7 +289,7 @@ void PreviewTest::statusAndButtons()
     connect(&w, &PreviewWindow::pagesChanged, &w, [&](int count) {
         if (count == 1 || count == 5) {
             seen << QString("%1 %2 %3 %4 %5")
-                        .arg(w.layoutRunning())
+                        .arg(PreviewWindowInspector(w).layoutRunning())
                         .arg(button(w, "Print")->isEnabled())
                         .arg(button(w, "PrinterSetup")->isEnabled())
                         .arg(panel(w, "PagePanel"), panel(w, "ProgressPanel"));
@@ -319,12 +319,13 @@ void PreviewTest::closingDuringLayout()
                 return;
             // After the slice that made page 1.
             QTimer::singleShot(0, w, [&, w] {
-                atClose
-                    << QString("%1 %2").arg(f.report.layoutInProgress()).arg(w->pages()->count());
+                atClose << QString("%1 %2")
+                               .arg(f.report.layoutInProgress())
+                               .arg(PreviewWindowInspector(*w).pages()->count());
                 QTest::keyClick(w, Qt::Key_Escape);
                 atClose << QString("%1 %2 %3")
                                .arg(w->isVisible())
-                               .arg(w->pages() != nullptr)
+                               .arg(PreviewWindowInspector(*w).pages() != nullptr)
                                .arg(f.report.layoutInProgress());
             });
         });
@@ -339,7 +340,8 @@ void PreviewTest::closingDuringLayout()
         PreviewWindow *w = shownPreview();
         if (!w)
             return;
-        finished = QTest::qWaitFor([&] { return !w->layoutRunning(); }, 30000);
+        finished =
+            QTest::qWaitFor([&] { return !PreviewWindowInspector(*w).layoutRunning(); }, 30000);
         status = panel(*w, "PagePanel");
         w->reject();
     });
@@ -365,13 +367,13 @@ void PreviewTest::saveThenLoad()
     PreviewWindow w(f.report);
     w.show();
     if (!duringLayout)
-        QVERIFY(QTest::qWaitFor([&] { return !w.layoutRunning(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !PreviewWindowInspector(w).layoutRunning(); }, 30000));
     button(w, "SaveReport")->click();
     QCOMPARE(QFile::exists(file), !duringLayout); // written once all pages are there
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 30000);
-    QVERIFY(!w.layoutRunning());
-    const QList<page::Page> laidOut = pagesOf(*w.pages());
-    const QList<page::FontSpec> fonts = w.pages()->fonts();
+    QVERIFY(!PreviewWindowInspector(w).layoutRunning());
+    const QList<page::Page> laidOut = pagesOf(*PreviewWindowInspector(w).pages());
+    const QList<page::FontSpec> fonts = PreviewWindowInspector(w).pages()->fonts();
     QCOMPARE(laidOut.size(), 3);
 
     button(w, "LastPage")->click();
@@ -383,8 +385,8 @@ void PreviewTest::saveThenLoad()
     QCOMPARE(QString("%1 %2 %3").arg(load.save).arg(load.caption, load.defaultSuffix),
              "0 Load report QRP");
     QVERIFY(save.filter.contains("*.QRP"));
-    QVERIFY(pagesOf(*w.pages()) == laidOut);
-    QVERIFY(w.pages()->fonts() == fonts);
+    QVERIFY(pagesOf(*PreviewWindowInspector(w).pages()) == laidOut);
+    QVERIFY(PreviewWindowInspector(w).pages()->fonts() == fonts);
     QCOMPARE(panel(w, "PagePanel"), "Page 1 of 3");
     QVERIFY(!button(w, "PrinterSetup")->isEnabled());
     QVERIFY(button(w, "Print")->isEnabled());
@@ -421,7 +423,7 @@ void PreviewTest::loadFailureLeavesPages()
     MessageBoxRecorder boxes;
     PreviewWindow w(f.report);
     QVERIFY(finish(w));
-    const QList<page::Page> before = pagesOf(*w.pages());
+    const QList<page::Page> before = pagesOf(*PreviewWindowInspector(w).pages());
     button(w, "NextPage")->click();
     button(w, "LoadReport")->click();
     QCOMPARE(boxes.boxes.size(), 1);
@@ -430,7 +432,7 @@ void PreviewTest::loadFailureLeavesPages()
         QVERIFY(!boxes.boxes[0].text.isEmpty());
     else
         QCOMPARE(boxes.boxes[0].text, message);
-    QVERIFY(pagesOf(*w.pages()) == before);
+    QVERIFY(pagesOf(*PreviewWindowInspector(w).pages()) == before);
     QCOMPARE(panel(w, "PagePanel"), "Page 2 of 3");
     QVERIFY(button(w, "PrinterSetup")->isEnabled());
 }
@@ -452,7 +454,7 @@ void PreviewTest::exportPdf()
     PreviewWindow w(f.report);
     w.show();
     if (!duringLayout)
-        QVERIFY(QTest::qWaitFor([&] { return !w.layoutRunning(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !PreviewWindowInspector(w).layoutRunning(); }, 30000));
     button(w, "ExportPdf")->click();
     QCOMPARE(QFile::exists(file), !duringLayout);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 30000);
@@ -499,7 +501,7 @@ void PreviewTest::requestsOutliveLayout()
         Fixture small(1);
         PreviewWindow done(small.report);
         QVERIFY(finish(done));
-        done.pages()->save(other);
+        PreviewWindowInspector(done).pages()->save(other);
     }
     QStringList files;
     for (int i = 0; i < buttons.size(); ++i)
@@ -518,7 +520,7 @@ void PreviewTest::requestsOutliveLayout()
     w.show();
     for (const QString &name : buttons)
         button(w, qPrintable(name))->click();
-    QVERIFY(w.layoutRunning());
+    QVERIFY(PreviewWindowInspector(w).layoutRunning());
     if (load)
         button(w, "LoadReport")->click();
     else
@@ -526,7 +528,7 @@ void PreviewTest::requestsOutliveLayout()
 
     QCOMPARE(w.isVisible(), load);
     if (load)
-        QCOMPARE(w.pages()->count(), 1);
+        QCOMPARE(PreviewWindowInspector(w).pages()->count(), 1);
     if (cancel) {
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].icon, MsgIcon::Warning);
@@ -661,7 +663,7 @@ void PreviewTest::printerSetup()
     // A later run lays out on pages of the orientation chosen.
     PreviewWindow later(f.report);
     QVERIFY(finish(later));
-    const page::Page first = later.pages()->at(0);
+    const page::Page first = PreviewWindowInspector(later).pages()->at(0);
     QCOMPARE(first.width > first.height, confirm);
 }
 
@@ -722,7 +724,7 @@ void PreviewTest::printing()
     QCOMPARE(pdfPages(pdf), printed);
     QVERIFY(!f.report.layoutInProgress());
     QVERIFY(w.isVisible());
-    QCOMPARE(w.pages()->count(), 8);
+    QCOMPARE(PreviewWindowInspector(w).pages()->count(), 8);
 }
 
 void PreviewTest::noPrinter_data()

@@ -27,7 +27,7 @@ QString number(int n)
 // Writes the people's records straight into the table files. Record i of each kind carries i
 // where a row's text can show it: the trip's start day, the clock record's minute, the
 // overtime's "o<i>" and the leave reason "l<i>".
-void fill(const TableFolder &folder, const People &people)
+void fill(const AttendanceFolder &folder, const People &people)
 {
     for (const QList<int> &p : people) {
         const QString n = number(p[0]);
@@ -162,7 +162,7 @@ void QueryTest::joinsTheFiveTables()
     QFETCH(QStringList, renames);
     QFETCH(int, rows);
 
-    TableFolder folder;
+    AttendanceFolder folder;
     fill(folder, people);
     for (qsizetype i = 0; i < renames.size(); i += 2)
         QVERIFY(QFile::rename(folder.file(renames[i]), folder.file(renames[i + 1])));
@@ -213,7 +213,7 @@ void QueryTest::repeatedColumnNamesAreNumbered()
     QFETCH(QStringList, fields);
     QFETCH(QStringList, values);
 
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ccjl.DB", "INSERT INTO ccjl (员工号) VALUES (7), (8)");
     TQuery query(nullptr);
     query.setObjectName("q");
@@ -230,7 +230,7 @@ void QueryTest::repeatedColumnNamesAreNumbered()
 
 void QueryTest::walksBothWays()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     fill(folder, {{1, 1, 2, 3, 1, 2}, {2, 1, 1, 2, 2, 1}});
     TData1 data;
     bind(data, folder.path());
@@ -306,7 +306,7 @@ void QueryTest::openingFails()
     QFETCH(QString, content);
     QFETCH(QString, message);
 
-    TableFolder folder;
+    AttendanceFolder folder;
     QVERIFY(QFile::remove(folder.file(file)));
     if (content == "garbage") {
         QFile f(folder.file(file));
@@ -370,7 +370,7 @@ void QueryTest::eachRunShowsTheTablesAsTheyAreThen()
     QFETCH(int, rows);
     QFETCH(QString, name);
 
-    TableFolder folder;
+    AttendanceFolder folder;
     fill(folder, {{1, 1, 2, 3, 1, 2}});
     TData1 data;
     bind(data, folder.path());
@@ -412,7 +412,7 @@ void QueryTest::changesAreRefused()
     QFETCH(Action, action);
     QFETCH(QString, message);
 
-    TableFolder folder;
+    AttendanceFolder folder;
     fill(folder, {{1, 1, 2, 3, 1, 2}});
     TData1 data;
     bind(data, folder.path());

@@ -76,7 +76,7 @@ void showModal(TForm &form, const std::function<void()> &inside)
     form.ShowModal();
 }
 
-QString staffNumbers(const TableFolder &folder)
+QString staffNumbers(const AttendanceFolder &folder)
 {
     return folder.storedValues("ryxx.DB", "员工号");
 }
@@ -122,7 +122,7 @@ void RecordFormTest::closeAsksOnlyWithARecordPending()
     QFETCH(bool, asked);
     QFETCH(QString, stored);
     QFETCH(DataSetState, state);
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1)");
     StaffForm form(folder.path());
     MessageBoxRecorder boxes(answer);
@@ -150,7 +150,7 @@ void RecordFormTest::closeAsksOnlyWithARecordPending()
 
 void RecordFormTest::failedPostOnCloseKeepsTheFormOpen()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1)");
     StaffForm form(folder.path());
     MessageBoxRecorder boxes(mrOk);
@@ -174,7 +174,7 @@ void RecordFormTest::failedPostOnCloseKeepsTheFormOpen()
 
 void RecordFormTest::showingAgainKeepsTableRecordAndPendingRecord()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1), (2), (3)");
     StaffForm form(folder.path());
     MessageBoxRecorder boxes(mrCancel);
@@ -202,7 +202,7 @@ void RecordFormTest::showingAgainKeepsTableRecordAndPendingRecord()
 
 void RecordFormTest::missingTableFileStillShowsTheForm()
 {
-    TableFolder folder(true);
+    AttendanceFolder folder(true);
     StaffForm form(folder.path());
     MessageBoxRecorder boxes;
     bool shown = false;
@@ -277,7 +277,7 @@ void RecordFormTest::scaleFollowsTheScreensTextSize()
 void RecordFormTest::saveQuestionThroughRealClicks()
 {
     // No seam here: the real question box, answered by a click on its OK button.
-    TableFolder folder;
+    AttendanceFolder folder;
     StaffForm form(folder.path());
     showModal(form, [&] {
         QTest::mouseClick(form.add, Qt::LeftButton);

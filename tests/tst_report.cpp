@@ -29,7 +29,7 @@ const qint32 kMargin = 1000; // 10 mm
 
 // `rows` members of staff numbered 1..rows, each with one record in every record table, so
 // that the join has one row per member.
-void fillRows(const TableFolder &folder, int rows)
+void fillRows(const AttendanceFolder &folder, int rows)
 {
     const QString numbers =
         QStringLiteral("WITH RECURSIVE p(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM p "
@@ -99,7 +99,7 @@ Laid layOut(int rows, QPageLayout::Orientation orientation = QPageLayout::Portra
 }
 
 // Over the report query on a folder, end to end.
-Laid layOutQuery(const TableFolder &folder,
+Laid layOutQuery(const AttendanceFolder &folder,
                  QPageLayout::Orientation orientation = QPageLayout::Portrait)
 {
     TData1 data;
@@ -246,7 +246,7 @@ void ReportTest::pageBreaks()
     const Laid laid = [&] {
         if (!query)
             return layOut(rows, orientation);
-        TableFolder folder;
+        AttendanceFolder folder;
         fillRows(folder, rows);
         const Laid fromQuery = layOutQuery(folder, orientation);
         // The display lists are those of the same rows from memory, item for item.
@@ -374,7 +374,7 @@ void ReportTest::damagedFilesAreRefused_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
 
-    TableFolder folder;
+    AttendanceFolder folder;
     const QString name = folder.file("good.QRP");
     storeOf(layOut(30))->save(name);
     const QByteArray good = fileBytes(name);

@@ -288,7 +288,7 @@ void ShellTest::menuButtonsShowTheirFormsModally()
 {
     TApplication app(QCoreApplication::applicationFilePath());
     CreateModules(app);
-    TableFolder folder;
+    AttendanceFolder folder;
     for (QObject *c : Data1->Components()) {
         if (auto *dataset = qobject_cast<TDataSet *>(c))
             dataset->setDatabaseName(folder.path());
@@ -376,7 +376,7 @@ void ShellTest::pendingRecordsAreAskedForBeforeTheProgramEnds()
     QFETCH(QString, clocksStored);
     QFETCH(int, closes);
 
-    TableFolder folder;
+    AttendanceFolder folder;
     TApplication app(QCoreApplication::applicationFilePath());
     CreateModules(app);
     for (QObject *c : Data1->Components()) {

@@ -57,7 +57,7 @@ void TableToolTest::usageAndHelp()
 
 void TableToolTest::createLeavesExistingFilesUntouched()
 {
-    TableFolder folder(true);
+    AttendanceFolder folder(true);
     QFile mine(folder.file("jbjl.DB"));
     mine.open(QIODevice::WriteOnly);
     mine.write("not a table");
@@ -74,7 +74,7 @@ void TableToolTest::createLeavesExistingFilesUntouched()
 
 void TableToolTest::checkReportsEachFile()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张三', '数学组')");
     QFile::remove(folder.file("qjjl.DB"));
     folder.sql("jbjl.DB", "DROP TABLE jbjl; CREATE TABLE jbjl (记录号 INTEGER, 员工号 SMALLINT)");
@@ -88,14 +88,14 @@ void TableToolTest::checkReportsEachFile()
     QVERIFY2(lines[2].startsWith("qjjl.DB: missing"), qPrintable(lines[2]));
     QVERIFY2(lines[3].contains("Field '加班时间' not found"), qPrintable(lines[3]));
 
-    TableFolder sample(true);
+    AttendanceFolder sample(true);
     QCOMPARE(tool({"sample", sample.path()}).code, 0);
     QCOMPARE(tool({"check", sample.path()}).code, 0);
 }
 
 void TableToolTest::importAddsRecordsThatExportGivesBack()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     QTemporaryDir dir;
     const QString csv = writeCsv(dir, "\xEF\xBB\xBF员工号,请假开始时间,请假结束时间,请假原因\r\n"
                                       "7,2024-03-05 08:30,2024-03-06T17:00:00.5,\"病假, 发烧\"\r\n"
@@ -188,7 +188,7 @@ void TableToolTest::refusedImportChangesNothing()
     QFETCH(QString, file);
     QFETCH(QString, csv);
     QFETCH(QString, error);
-    TableFolder folder;
+    AttendanceFolder folder;
     const QString table = QFileInfo(file).completeBaseName();
     folder.sql(file, QStringLiteral("INSERT INTO %1 (员工号) VALUES (99)").arg(table));
     const QString before = tool({"export", folder.file(file)}).out;

@@ -179,7 +179,7 @@ private:
 
 const QString kStaff = QStringLiteral("ryxx.DB");
 
-void declareStaff(TTable &table, const TableFolder &folder)
+void declareStaff(TTable &table, const AttendanceFolder &folder)
 {
     tables::declare(table, tables::staff(), QStringLiteral("renyuan1"), folder.path());
 }
@@ -195,7 +195,7 @@ void type(const QString &keys)
     }
 }
 
-QString storedStaff(const TableFolder &folder)
+QString storedStaff(const AttendanceFolder &folder)
 {
     return folder.scalar(kStaff, QStringLiteral("SELECT group_concat(员工号 || ' ' || 姓名, ', ') "
                                                 "FROM (SELECT * FROM ryxx ORDER BY rowid)"));
@@ -216,7 +216,7 @@ private slots:
 
 void TwoProgramsTest::postingAtOnceLosesNothing()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     Holder other(folder.file(QStringLiteral("cqjl.DB")));
     Child a(1), b(2);
     const auto said = [&](const std::function<bool(const Child &)> &what) {
@@ -282,7 +282,7 @@ void TwoProgramsTest::editHoldsTheRecordAgainstTheOther_data()
 void TwoProgramsTest::editHoldsTheRecordAgainstTheOther()
 {
     QFETCH(QString, release);
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql(kStaff, QStringLiteral("INSERT INTO ryxx VALUES (1001, 'Ann', 'A'), (1002, 'Cat', "
                                       "'B')"));
     Clerk other;
@@ -340,7 +340,7 @@ void TwoProgramsTest::typingStartsFromWhatTheOtherStored()
     QFETCH(QString, stored);
     QFETCH(bool, refused);
     QFETCH(QString, shown);
-    TableFolder folder;
+    AttendanceFolder folder;
     folder.sql(kStaff, QStringLiteral("INSERT INTO ryxx VALUES (1001, 'Old', 'A')"));
     TTable table(nullptr);
     declareStaff(table, folder);

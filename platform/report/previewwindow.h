@@ -32,12 +32,6 @@ public:
     explicit PreviewWindow(TQuickRep &report, QWidget *parent = nullptr);
     ~PreviewWindow() override;
 
-    // The pages shown (generated so far, or loaded); nullptr once the window has closed.
-    const PageStore *pages() const { return m_store.get(); }
-    // The number of the page shown, from 1; 0 while there is none.
-    int shownPage() const { return m_shown; }
-    bool layoutRunning() const { return m_layout != nullptr; }
-
     void done(int result) override;
 
 signals:
@@ -49,6 +43,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class PreviewWindowInspector; // what it shows, for the tests (previewwindow_p.h)
+
     enum Zoom { ZoomFit, Zoom100, ZoomWidth };
     // A save or export of the pages; kept until the layout has finished.
     struct Request

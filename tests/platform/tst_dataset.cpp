@@ -1,10 +1,9 @@
 // Datasets over table files: states, the settle rule, storing, and what the controls see.
-#include "data/tables.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/error.h"
-#include "tests/testsupport.h"
+#include "tests/platform/testsupport.h"
 
 #include <QtTest>
 #include <sqlite3.h>
@@ -38,80 +37,20 @@ public:
     QList<DataEvent> events;
 };
 
-// The staff table of a folder, opened, with a data source for controls.
-struct Staff
+// The test table of a folder, opened, with a data source for controls.
+struct Items
 {
-    explicit Staff(const QString &folder, bool open = true) : table(nullptr), source(nullptr)
+    explicit Items(const QString &folder, bool open = true) : table(nullptr), source(nullptr)
     {
-        tables::declare(table, tables::staff(), "renyuan1", folder);
+        testtable::declare(table, "items1", folder);
         source.setDataSet(&table);
         if (open)
             table.Open();
     }
-    TField *number() const { return table.FieldByName("员工号"); }
+    TField *number() const { return table.FieldByName("Code"); }
     TTable table;
     TDataSource source;
 };
-
-// Runs a script of operations: A append, I insert, E edit, P post, C cancel, D delete, F first,
-// L last, N next, R prior (back), X refresh, M two forward, W two back, =n assign n to the
-// employee number.
-void run(Staff &s, const QString &script)
-{
-    for (qsizetype i = 0; i < script.size(); ++i) {
-        switch (script[i].unicode()) {
-        case 'A':
-            s.table.Append();
-            break;
-        case 'I':
-            s.table.Insert();
-            break;
-        case 'E':
-            s.table.Edit();
-            break;
-        case 'P':
-            s.table.Post();
-            break;
-        case 'C':
-            s.table.Cancel();
-            break;
-        case 'D':
-            s.table.Delete();
-            break;
-        case 'F':
-            s.table.First();
-            break;
-        case 'L':
-            s.table.Last();
-            break;
-        case 'N':
-            s.table.Next();
-            break;
-        case 'R':
-            s.table.Prior();
-            break;
-        case 'X':
-            s.table.Refresh();
-            break;
-        case 'M':
-            s.table.MoveBy(2);
-            break;
-        case 'W':
-            s.table.MoveBy(-2);
-            break;
-        case '=': {
-            qsizetype end = i + 1;
-            while (end < script.size() && script[end].isDigit())
-                ++end;
-            s.number()->setText(script.mid(i + 1, end - i - 1));
-            i = end - 1;
-            break;
-        }
-        default:
-            QFAIL("unknown operation in script");
-        }
-    }
-}
 
 char stateLetter(DataSetState state)
 {
@@ -221,7 +160,7 @@ void DataSetTest::operations_data()
                                           << "1,2,3"
                                           << "2";
     QTest::newRow("edit, refresh stores") << "1,2,3"
-                                          << "E=7X"
+                                          << "E=7R"
                                           << "B"
                                           << "7,2,3"
                                           << "7";
@@ -256,27 +195,27 @@ void DataSetTest::operations_data()
                                 << ""
                                 << "";
     QTest::newRow("moves stop at the ends") << "1,2,3"
-                                            << "NNNNRRRRRN"
+                                            << "NNNNBBBBBN"
                                             << "B"
                                             << "1,2,3"
                                             << "2";
     QTest::newRow("two forward") << "1,2,3,4"
-                                 << "M"
+                                 << ">"
                                  << "B"
                                  << "1,2,3,4"
                                  << "3";
     QTest::newRow("two forward, stopped at the end") << "1,2,3,4"
-                                                     << "MM"
+                                                     << ">>"
                                                      << "B"
                                                      << "1,2,3,4"
                                                      << "4";
     QTest::newRow("two back") << "1,2,3,4"
-                              << "LW"
+                              << "L<"
                               << "B"
                               << "1,2,3,4"
                               << "2";
     QTest::newRow("moving by stores a changed record") << "1,2,3"
-                                                       << "E=7M"
+                                                       << "E=7>"
                                                        << "B"
                                                        << "7,2,3"
                                                        << "3";
@@ -306,12 +245,12 @@ void DataSetTest::operations()
     QFETCH(QString, current);
     TableFolder folder;
     for (const QString &n : stored.split(u',', Qt::SkipEmptyParts))
-        folder.sql("ryxx.DB", QStringLiteral("INSERT INTO ryxx (员工号) VALUES (%1)").arg(n));
-    Staff s(folder.path());
-    run(s, script);
+        folder.sql("items.DB", QStringLiteral("INSERT INTO items (Code) VALUES (%1)").arg(n));
+    Items s(folder.path());
+    runOperations(s.table, script, s.number());
     QCOMPARE(QString(QChar(stateLetter(s.table.State()))), state);
     QCOMPARE(s.number()->DisplayText(), current);
-    QCOMPARE(folder.storedValues("ryxx.DB", "员工号"), after);
+    QCOMPARE(folder.storedValues("items.DB", "Code"), after);
 }
 
 void DataSetTest::beginningAndEndFlags_data()
@@ -332,7 +271,7 @@ void DataSetTest::beginningAndEndFlags_data()
     QTest::newRow("next past the end") << "1,2"
                                        << "NN" << false << true;
     QTest::newRow("prior past the start") << "1,2"
-                                          << "NRR" << true << false;
+                                          << "NBB" << true << false;
     QTest::newRow("first") << "1,2"
                            << "LF" << true << false;
     QTest::newRow("append") << "1,2"
@@ -353,9 +292,9 @@ void DataSetTest::beginningAndEndFlags()
     QFETCH(bool, eof);
     TableFolder folder;
     for (const QString &n : stored.split(u',', Qt::SkipEmptyParts))
-        folder.sql("ryxx.DB", QStringLiteral("INSERT INTO ryxx (员工号) VALUES (%1)").arg(n));
-    Staff s(folder.path());
-    run(s, script);
+        folder.sql("items.DB", QStringLiteral("INSERT INTO items (Code) VALUES (%1)").arg(n));
+    Items s(folder.path());
+    runOperations(s.table, script, s.number());
     QCOMPARE(s.table.Bof(), bof);
     QCOMPARE(s.table.Eof(), eof);
 }
@@ -367,23 +306,22 @@ void DataSetTest::refusals_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("message");
 
-    const QString closed = "renyuan1: Cannot perform this operation on a closed dataset";
-    const QString readOnly = "renyuan1: Cannot modify a read-only dataset";
-    for (const char *op : {"A", "I", "E", "P", "D", "F", "N", "L", "R", "X"})
+    const QString closed = "items1: Cannot perform this operation on a closed dataset";
+    const QString readOnly = "items1: Cannot modify a read-only dataset";
+    for (const char *op : {"A", "I", "E", "P", "D", "F", "N", "L", "B", "R"})
         QTest::addRow("closed %s", op) << false << false << op << closed;
     QTest::newRow("closed cancel does nothing") << false << false << "C"
                                                 << "";
     for (const char *op : {"A", "I", "E", "D"})
         QTest::addRow("read-only %s", op) << true << true << op << readOnly;
-    QTest::newRow("read-only moves") << true << true << "NLFRX"
+    QTest::newRow("read-only moves") << true << true << "NLFBR"
                                      << "";
     QTest::newRow("post in browse") << true << false << "P"
-                                    << "renyuan1: Dataset not in edit or insert mode";
+                                    << "items1: Dataset not in edit or insert mode";
     QTest::newRow("assign in browse") << true << false << "=5"
-                                      << "renyuan1: Dataset not in edit or insert mode";
-    QTest::newRow("delete on empty")
-        << true << false << "DD"
-        << "renyuan1: Cannot perform this operation on an empty dataset";
+                                      << "items1: Dataset not in edit or insert mode";
+    QTest::newRow("delete on empty") << true << false << "DD"
+                                     << "items1: Cannot perform this operation on an empty dataset";
 }
 
 void DataSetTest::refusals()
@@ -393,24 +331,24 @@ void DataSetTest::refusals()
     QFETCH(QString, script);
     QFETCH(QString, message);
     TableFolder folder;
-    folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1)");
+    folder.sql("items.DB", "INSERT INTO items (Code) VALUES (1)");
     if (readOnly)
-        QFile::setPermissions(folder.file("ryxx.DB"), QFile::ReadOwner);
-    Staff s(folder.path(), open);
-    QCOMPARE(errorOf([&] { run(s, script); }), message);
+        QFile::setPermissions(folder.file("items.DB"), QFile::ReadOwner);
+    Items s(folder.path(), open);
+    QCOMPARE(errorOf([&] { runOperations(s.table, script, s.number()); }), message);
 }
 
 void DataSetTest::settleCollectsPendingTextFromControls()
 {
     TableFolder folder;
-    Staff s(folder.path());
+    Items s(folder.path());
     TextLink box(&s.source, s.number());
 
     // Typed but not yet written back: the settle rule collects it, and stores the record.
     s.table.Append();
     box.type("12");
     s.table.First();
-    QCOMPARE(folder.scalar("ryxx.DB", "SELECT group_concat(员工号) FROM ryxx"),
+    QCOMPARE(folder.scalar("items.DB", "SELECT group_concat(Code) FROM items"),
              QStringLiteral("12"));
     QCOMPARE(s.table.State(), DataSetState::Browse);
     QCOMPARE(box.text, QStringLiteral("12"));
@@ -418,7 +356,7 @@ void DataSetTest::settleCollectsPendingTextFromControls()
     // Nothing typed: the new record goes without a trace.
     s.table.Append();
     s.table.First();
-    QCOMPARE(folder.scalar("ryxx.DB", "SELECT count(*) FROM ryxx"), QStringLiteral("1"));
+    QCOMPARE(folder.scalar("items.DB", "SELECT count(*) FROM items"), QStringLiteral("1"));
 
     // The controls hear of every change of state, record and field.
     box.events.clear();
@@ -437,12 +375,12 @@ void DataSetTest::failedPostKeepsTheRecordPending_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("number taken")
-        << "1" << false << "the value 1 of field '员工号' is already used by another record";
+        << "1" << false << "the value 1 of field 'Code' is already used by another record";
     QTest::newRow("refused text") << "abc" << false
-                                  << "'abc' is not a valid integer value for field '员工号'";
+                                  << "'abc' is not a valid integer value for field 'Code'";
     QTest::newRow("out of range")
         << "40000" << false
-        << "40000 is not a valid value for field '员工号'. The allowed range is -32768 to 32767";
+        << "40000 is not a valid value for field 'Code'. The allowed range is -32768 to 32767";
     QTest::newRow("file locked") << "8" << true << "is locked by another program";
 }
 
@@ -452,32 +390,33 @@ void DataSetTest::failedPostKeepsTheRecordPending()
     QFETCH(bool, lock);
     QFETCH(QString, message);
     TableFolder folder;
-    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '甲', NULL)");
-    Staff s(folder.path());
+    folder.sql("items.DB", "INSERT INTO items (Code, Name) VALUES (1, '甲')");
+    Items s(folder.path());
     TextLink box(&s.source, s.number());
     s.table.Append();
-    s.table.FieldByName("姓名")->setText("乙");
+    s.table.FieldByName("Name")->setText("乙");
     box.type(typed);
 
     sqlite3 *other = nullptr;
     if (lock) {
-        sqlite3_open(folder.file("ryxx.DB").toUtf8().constData(), &other);
+        sqlite3_open(folder.file("items.DB").toUtf8().constData(), &other);
         sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
     }
     const QString error = errorOf([&] { s.table.Post(); });
     QVERIFY2(error.contains(message), qPrintable(error));
     QCOMPARE(s.table.State(), DataSetState::Insert);
-    QCOMPARE(s.table.FieldByName("姓名")->DisplayText(), QStringLiteral("乙"));
+    QCOMPARE(s.table.FieldByName("Name")->DisplayText(), QStringLiteral("乙"));
     if (other) {
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
     }
-    QCOMPARE(folder.scalar("ryxx.DB", "SELECT group_concat(姓名) FROM ryxx"), QStringLiteral("甲"));
+    QCOMPARE(folder.scalar("items.DB", "SELECT group_concat(Name) FROM items"),
+             QStringLiteral("甲"));
 
     // Once the cause is gone, the same record posts.
     box.type("2");
     s.table.Post();
-    QCOMPARE(folder.scalar("ryxx.DB", "SELECT group_concat(员工号 || 姓名) FROM ryxx"),
+    QCOMPARE(folder.scalar("items.DB", "SELECT group_concat(Code || Name) FROM items"),
              QStringLiteral("1甲,2乙"));
 }
 
@@ -485,44 +424,44 @@ void DataSetTest::storedValuesThatDoNotFitAreReported()
 {
     // Another program made this file without the checks and stored what it liked.
     TableFolder folder(true);
-    folder.sql("ryxx.DB", "CREATE TABLE ryxx (员工号 SMALLINT, 姓名 VARCHAR(8), 部门 VARCHAR(10));"
-                          "INSERT INTO ryxx VALUES (1, '甲', 'x'), ('abc', '乙', 'y'), "
-                          "(70000, '丙', 'z'), (4, '一二三四五六', 'w')");
-    Staff s(folder.path());
+    folder.sql("items.DB", testtable::uncheckedCreate() +
+                               "; INSERT INTO items (Code, Name) VALUES (1, '甲'), ('abc', '乙'), "
+                               "(70000, '丙'), (4, '一二三四五六')");
+    Items s(folder.path());
     QCOMPARE(s.number()->DisplayText(), QStringLiteral("1"));
-    const QString path = folder.file("ryxx.DB");
+    const QString path = folder.file("items.DB");
     QCOMPARE(errorOf([&] { s.table.Next(); }),
-             QStringLiteral("Table file '%1', record 2: field '员工号' holds 'abc', which is not a "
+             QStringLiteral("Table file '%1', record 2: field 'Code' holds 'abc', which is not a "
                             "whole number")
                  .arg(path));
     // The record is current all the same, so that it can be mended or deleted; the value that
     // does not fit reads as blank and is never written back unless assigned.
     QCOMPARE(s.number()->DisplayText(), QString());
-    QCOMPARE(s.table.FieldByName("姓名")->DisplayText(), QStringLiteral("乙"));
+    QCOMPARE(s.table.FieldByName("Name")->DisplayText(), QStringLiteral("乙"));
     s.table.Edit();
-    s.table.FieldByName("部门")->setText("新");
+    s.table.FieldByName("Name")->setText("新");
     s.table.Post();
-    QCOMPARE(folder.scalar("ryxx.DB", "SELECT 员工号 || 部门 FROM ryxx WHERE rowid = 2"),
+    QCOMPARE(folder.scalar("items.DB", "SELECT Code || Name FROM items WHERE rowid = 2"),
              QStringLiteral("abc新"));
 
     QVERIFY(errorOf([&] {
                 s.table.Next();
-            }).contains("record 3: field '员工号' holds 70000, which is outside -32768 to 32767"));
+            }).contains("record 3: field 'Code' holds 70000, which is outside -32768 to 32767"));
     QVERIFY(
         errorOf([&] {
             s.table.Next();
-        }).contains("record 4: field '姓名' holds text of 12 bytes, longer than the field's 8"));
+        }).contains("record 4: field 'Name' holds text of 12 bytes, longer than the field's 8"));
 }
 
 void DataSetTest::closingDropsThePendingRecord()
 {
     TableFolder folder;
-    Staff s(folder.path());
+    Items s(folder.path());
     s.table.Append();
     s.number()->setText("5");
     s.table.Close();
     QCOMPARE(s.table.State(), DataSetState::Inactive);
-    QCOMPARE(folder.scalar("ryxx.DB", "SELECT count(*) FROM ryxx"), QStringLiteral("0"));
+    QCOMPARE(folder.scalar("items.DB", "SELECT count(*) FROM items"), QStringLiteral("0"));
     s.table.Open();
     QVERIFY(s.table.IsEmpty());
 }

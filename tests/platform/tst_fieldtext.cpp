@@ -544,14 +544,27 @@ void TestFieldText::kindNamesAndFamilies_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<FieldKind>("sameFamilyAs");
 
-    QTest::newRow("smallint") << FieldKind::SmallInt << "SmallInt" << FieldKind::LargeInt;
-    QTest::newRow("autoinc") << FieldKind::AutoInc << "AutoInc" << FieldKind::SmallInt;
-    QTest::newRow("integer") << FieldKind::Integer << "Integer" << FieldKind::AutoInc;
-    QTest::newRow("string") << FieldKind::String << "String" << FieldKind::Memo;
-    QTest::newRow("date") << FieldKind::Date << "Date" << FieldKind::DateTime;
-    QTest::newRow("time") << FieldKind::Time << "Time" << FieldKind::Date;
-    QTest::newRow("float") << FieldKind::Float << "Float" << FieldKind::Float;
-    QTest::newRow("unknown") << FieldKind::Unknown << "Unknown" << FieldKind::Unknown;
+    // One row per kind: a kind added to the enum fails here until it has its row.
+    QSet<int> kinds;
+    const auto row = [&](const char *name, FieldKind kind) -> QTestData & {
+        kinds.insert(int(kind));
+        return QTest::newRow(name) << kind;
+    };
+    row("smallint", FieldKind::SmallInt) << "SmallInt" << FieldKind::LargeInt;
+    row("autoinc", FieldKind::AutoInc) << "AutoInc" << FieldKind::SmallInt;
+    row("integer", FieldKind::Integer) << "Integer" << FieldKind::AutoInc;
+    row("largeint", FieldKind::LargeInt) << "LargeInt" << FieldKind::Integer;
+    row("string", FieldKind::String) << "String" << FieldKind::Memo;
+    row("memo", FieldKind::Memo) << "Memo" << FieldKind::String;
+    row("date", FieldKind::Date) << "Date" << FieldKind::DateTime;
+    row("datetime", FieldKind::DateTime) << "DateTime" << FieldKind::Time;
+    row("time", FieldKind::Time) << "Time" << FieldKind::Date;
+    row("float", FieldKind::Float) << "Float" << FieldKind::Float;
+    row("boolean", FieldKind::Boolean) << "Boolean" << FieldKind::Boolean;
+    row("blob", FieldKind::Blob) << "Blob" << FieldKind::Blob;
+    row("unknown", FieldKind::Unknown) << "Unknown" << FieldKind::Unknown;
+    // Unknown is the last kind of the enum.
+    QCOMPARE(kinds.size(), int(FieldKind::Unknown) + 1);
 }
 
 void TestFieldText::kindNamesAndFamilies()

@@ -1,11 +1,10 @@
 // The record navigator: which buttons each situation of the table enables, what a click does,
 // the delete confirmation, the buttons' layout and glyphs, and that nothing of it takes the focus.
-#include "data/tables.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/dbui/tdbnavigator.h"
-#include "tests/testsupport.h"
+#include "tests/platform/testsupport.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -15,18 +14,18 @@ namespace {
 
 using Nav = TDBNavigator;
 
-// A window with a navigator over the staff table and a line edit that holds the focus. The
-// table holds employees 1 to `records`; its file is made read-only before opening if asked.
+// A window with a navigator over the test table and a line edit that holds the focus. The
+// table holds codes 1 to `records`; its file is made read-only before opening if asked.
 struct Bench
 {
     explicit Bench(int records, bool readOnly = false)
         : table(nullptr), source(nullptr), navigator(&window), other(&window)
     {
         for (int i = 1; i <= records; ++i)
-            folder.sql("ryxx.DB", QStringLiteral("INSERT INTO ryxx (员工号) VALUES (%1)").arg(i));
+            folder.sql("items.DB", QStringLiteral("INSERT INTO items (Code) VALUES (%1)").arg(i));
         if (readOnly)
-            QFile::setPermissions(folder.file("ryxx.DB"), QFile::ReadOwner | QFile::ReadGroup);
-        tables::declare(table, tables::staff(), "renyuan1", folder.path());
+            QFile::setPermissions(folder.file("items.DB"), QFile::ReadOwner | QFile::ReadGroup);
+        testtable::declare(table, "items1", folder.path());
         source.setDataSet(&table);
         navigator.resolveReference("DataSource", &source);
         navigator.setGeometry(8, 8, 290, 25);
@@ -34,23 +33,7 @@ struct Bench
         window.resize(320, 80);
     }
 
-    // Table operations: O open, X close, A append, I insert, E edit, N next, L last, P post,
-    // =n assigns n to the employee number.
-    void run(const QString &script)
-    {
-        static const QHash<QChar, void (TDataSet::*)()> steps = {
-            {u'O', &TDataSet::Open},   {u'X', &TDataSet::Close}, {u'A', &TDataSet::Append},
-            {u'I', &TDataSet::Insert}, {u'E', &TDataSet::Edit},  {u'N', &TDataSet::Next},
-            {u'L', &TDataSet::Last},   {u'P', &TDataSet::Post}};
-        for (qsizetype i = 0; i < script.size(); ++i) {
-            if (script[i] == u'=') {
-                table.FieldByName("员工号")->setText(script.mid(++i, 1));
-                continue;
-            }
-            QVERIFY(steps.contains(script[i]));
-            (table.*steps.value(script[i]))();
-        }
-    }
+    void run(const QString &script) { runOperations(table, script, table.FieldByName("Code")); }
     QString enabledButtons() const
     {
         QStringList names;
@@ -60,8 +43,8 @@ struct Bench
         }
         return names.join(u' ');
     }
-    QString current() const { return table.FieldByName("员工号")->DisplayText(); }
-    QString stored() const { return folder.storedValues("ryxx.DB", "员工号"); }
+    QString current() const { return table.FieldByName("Code")->DisplayText(); }
+    QString stored() const { return folder.storedValues("items.DB", "Code"); }
     // Shows the window with the focus in the line edit.
     bool show()
     {

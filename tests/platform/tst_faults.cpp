@@ -1,11 +1,11 @@
 // Storage that fails part way through a Post or a Delete: the user hears the storage's error,
 // the record stays as typed, and the table file keeps exactly what it held before.
-#include "data/tables.h"
+#include "platform/db/localesettings_p.h"
 #include "platform/db/tablefile.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/error.h"
-#include "tests/testsupport.h"
+#include "tests/platform/testsupport.h"
 
 #include <QtTest>
 #include <sqlite3.h>
@@ -254,19 +254,19 @@ QStringList fileContents(const QString &path)
         sqlite3_finalize(stmt);
     };
     query("PRAGMA integrity_check");
-    query("SELECT rowid || '|' || quote(员工号) || '|' || quote(姓名) || '|' || quote(部门) "
-          "FROM ryxx ORDER BY rowid");
+    query("SELECT rowid || '|' || quote(Code) || '|' || quote(Name) || '|' || quote(Day) "
+          "FROM items ORDER BY rowid");
     sqlite3_close(db);
     return rows;
 }
 
 enum class Operation { PostInsert, PostEdit, Delete };
 
-struct Staff
+struct Items
 {
-    explicit Staff(const QString &folder) : table(nullptr)
+    explicit Items(const QString &folder) : table(nullptr)
     {
-        tables::declare(table, tables::staff(), QStringLiteral("renyuan1"), folder);
+        testtable::declare(table, QStringLiteral("items1"), folder);
         table.Open();
     }
     TField *field(const char *name) const { return table.FieldByName(QString::fromUtf8(name)); }
@@ -293,6 +293,11 @@ private slots:
 void FaultTest::initTestCase()
 {
     installFaultVfs();
+    // Dates shown as they are stored, whatever the machine's locale.
+    LocaleSettings locale;
+    locale.shortDateFormat = QStringLiteral("yyyy-MM-dd");
+    locale.dateSeparator = u'-';
+    setCurrentLocaleSettings(locale);
 }
 
 void FaultTest::cleanup()
@@ -317,6 +322,8 @@ void FaultTest::everyFaultIsReportedAndLosesNothing_data()
     } operations[] = {{"insert", Operation::PostInsert},
                       {"edit", Operation::PostEdit},
                       {"delete", Operation::Delete}};
+    // One per operation; Delete is the last of the enum.
+    static_assert(std::size(operations) == std::size_t(Operation::Delete) + 1);
     for (const auto &[name, operation] : operations) {
         const auto row = [&](const char *fault) -> QTestData & {
             return QTest::addRow("%s, %s", name, fault) << operation;
@@ -346,28 +353,28 @@ void FaultTest::everyFaultIsReportedAndLosesNothing()
     for (int n = 1;; ++n) {
         QVERIFY2(n < 200, "the operation never ran to its end");
         TableFolder folder(true);
-        const QString path = folder.file(QStringLiteral("ryxx.DB"));
-        tablefile::create(path, tables::staff());
-        folder.sql(QStringLiteral("ryxx.DB"),
+        const QString path = folder.file(QStringLiteral("items.DB"));
+        tablefile::create(path, testtable::def());
+        folder.sql(QStringLiteral("items.DB"),
                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                  "WHERE i < %1) INSERT INTO ryxx SELECT i, '员工' || i, '部门' "
+                                  "WHERE i < %1) INSERT INTO items (Code, Name) SELECT i, '员工' "
                                   "|| i FROM n")
                        .arg(kSeedRecords));
         const QStringList before = fileContents(path);
         QCOMPARE(before.value(0), QStringLiteral("ok"));
 
-        Staff s(folder.path());
+        Items s(folder.path());
         s.table.MoveBy(kTarget - 1);
         switch (operation) {
         case Operation::PostInsert:
             s.table.Append();
-            s.field("员工号")->setText(QStringLiteral("4000"));
-            s.field("姓名")->setText(QStringLiteral("新来的人"));
+            s.field("Code")->setText(QStringLiteral("4000"));
+            s.field("Name")->setText(QStringLiteral("新来的人"));
             break;
         case Operation::PostEdit:
             s.table.Edit();
-            s.field("员工号")->setText(QStringLiteral("-7"));
-            s.field("部门")->setText(QStringLiteral("改过的部门"));
+            s.field("Code")->setText(QStringLiteral("-7"));
+            s.field("Day")->setText(QStringLiteral("2026-12-09"));
             break;
         case Operation::Delete:
             break;
@@ -391,7 +398,7 @@ void FaultTest::everyFaultIsReportedAndLosesNothing()
             after << QStringLiteral("%1|4000|'新来的人'|NULL").arg(kSeedRecords + 1);
             break;
         case Operation::PostEdit:
-            after[kTarget] = QStringLiteral("%1|-7|'员工%1'|'改过的部门'").arg(kTarget);
+            after[kTarget] = QStringLiteral("%1|-7|'员工%1'|'2026-12-09'").arg(kTarget);
             break;
         case Operation::Delete:
             after.removeAt(kTarget);
@@ -412,14 +419,14 @@ void FaultTest::everyFaultIsReportedAndLosesNothing()
             switch (operation) {
             case Operation::PostInsert:
                 QCOMPARE(s.table.State(), DataSetState::Insert);
-                QCOMPARE(s.field("员工号")->DisplayText(), QStringLiteral("4000"));
-                QCOMPARE(s.field("姓名")->DisplayText(), QStringLiteral("新来的人"));
+                QCOMPARE(s.field("Code")->DisplayText(), QStringLiteral("4000"));
+                QCOMPARE(s.field("Name")->DisplayText(), QStringLiteral("新来的人"));
                 break;
             case Operation::PostEdit:
                 QCOMPARE(s.table.State(), DataSetState::Edit);
-                QCOMPARE(s.field("员工号")->DisplayText(), QStringLiteral("-7"));
-                QCOMPARE(s.field("姓名")->DisplayText(), QStringLiteral("员工%1").arg(kTarget));
-                QCOMPARE(s.field("部门")->DisplayText(), QStringLiteral("改过的部门"));
+                QCOMPARE(s.field("Code")->DisplayText(), QStringLiteral("-7"));
+                QCOMPARE(s.field("Name")->DisplayText(), QStringLiteral("员工%1").arg(kTarget));
+                QCOMPARE(s.field("Day")->DisplayText(), QStringLiteral("2026-12-09"));
                 break;
             case Operation::Delete:
                 QCOMPARE(s.table.State(), DataSetState::Browse);
@@ -451,7 +458,7 @@ void FaultTest::everyFaultIsReportedAndLosesNothing()
             const QString shown =
                 QStringLiteral("%1|%2|'%3'|")
                     .arg(current)
-                    .arg(s.field("员工号")->DisplayText(), s.field("姓名")->DisplayText());
+                    .arg(s.field("Code")->DisplayText(), s.field("Name")->DisplayText());
             QVERIFY(after.value(operation == Operation::Delete ? kTarget : int(current))
                         .startsWith(shown));
         }

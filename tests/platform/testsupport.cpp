@@ -1,0 +1,234 @@
+#include "tests/platform/testsupport.h"
+
+#include "platform/db/sqlite.h"
+#include "platform/db/tablefile.h"
+#include "platform/db/tdataset.h"
+#include "platform/db/tfield.h"
+#include "platform/db/ttable.h"
+#include "platform/error.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHash>
+#include <QInputMethodEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QtTest>
+
+namespace testtable {
+
+const TableDef &def()
+{
+    static const TableDef def{QStringLiteral("items.DB"),
+                              {{QStringLiteral("No"), FieldKind::AutoInc, 0, true},
+                               {QStringLiteral("Code"), FieldKind::SmallInt},
+                               {QStringLiteral("Name"), FieldKind::String, 8},
+                               {QStringLiteral("Day"), FieldKind::Date},
+                               {QStringLiteral("Stamp"), FieldKind::DateTime}},
+                              {QStringLiteral("Code")}};
+    return def;
+}
+
+QString uncheckedCreate()
+{
+    return QStringLiteral("CREATE TABLE items (No INTEGER, Code SMALLINT, Name VARCHAR(8), "
+                          "Day DATE, Stamp DATETIME)");
+}
+
+void declare(TTable &table, const QString &componentName, const QString &folder,
+             const TableDef &def)
+{
+    table.setObjectName(componentName);
+    table.setTableName(def.fileName);
+    table.setDatabaseName(folder);
+    for (const FieldDef &f : def.fields)
+        new TField(f, &table, &table);
+}
+
+} // namespace testtable
+
+TableFolder::TableFolder(const QList<TableDef> &defs)
+{
+    for (const TableDef &def : defs)
+        tablefile::create(file(def.fileName), def);
+}
+
+TableFolder::TableFolder(bool empty)
+    : TableFolder(empty ? QList<TableDef>() : QList<TableDef>{testtable::def()})
+{
+}
+
+void TableFolder::sql(const QString &fileName, const QString &statement) const
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file(fileName).toUtf8().constData(), &db);
+    char *message = nullptr;
+    const int rc = sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, &message);
+    const QString text = QString::fromUtf8(message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw Error::storage(text, rc);
+}
+
+QString TableFolder::storedValues(const QString &fileName, const QString &field, int limit) const
+{
+    const QString table = fileName.section(u'.', 0, 0);
+    return scalar(fileName, QStringLiteral("SELECT group_concat(ifnull(n, 'blank')) FROM (SELECT "
+                                           "\"%1\" n FROM \"%2\" ORDER BY rowid LIMIT %3)")
+                                .arg(field, table)
+                                .arg(limit));
+}
+
+QString TableFolder::scalar(const QString &fileName, const QString &query) const
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file(fileName).toUtf8().constData(), &db);
+    QString value;
+    try {
+        SqliteStatement stmt(db, query);
+        if (stmt.step())
+            value = stmt.columnText(0);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+MessageBoxRecorder::MessageBoxRecorder(int answer) : answer(answer)
+{
+    m_previous = setMessageBoxHandler([this](const MessageBoxRequest &r) {
+        boxes.append(r);
+        return answers.isEmpty() ? this->answer : answers.takeFirst();
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder()
+{
+    setMessageBoxHandler(m_previous);
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return {};
+}
+
+void runOperations(TDataSet &dataSet, const QString &script, TField *field)
+{
+    static const QHash<QChar, std::function<void(TDataSet &)>> operations{
+        {u'O', &TDataSet::Open},
+        {u'X', &TDataSet::Close},
+        {u'R', &TDataSet::Refresh},
+        {u'A', &TDataSet::Append},
+        {u'I', &TDataSet::Insert},
+        {u'E', &TDataSet::Edit},
+        {u'P', &TDataSet::Post},
+        {u'C', &TDataSet::Cancel},
+        {u'D', &TDataSet::Delete},
+        {u'F', &TDataSet::First},
+        {u'L', &TDataSet::Last},
+        {u'N', &TDataSet::Next},
+        {u'B', &TDataSet::Prior},
+        {u'>', [](TDataSet &d) { d.MoveBy(2); }},
+        {u'<', [](TDataSet &d) { d.MoveBy(-2); }},
+    };
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        if (script[i] == u'=') {
+            qsizetype end = i + 1;
+            while (end < script.size() && script[end].isDigit())
+                ++end;
+            QVERIFY2(field, "an assignment in a script without a field");
+            field->setText(script.mid(i + 1, end - i - 1));
+            i = end - 1;
+            continue;
+        }
+        QVERIFY2(operations.contains(script[i]), qPrintable(script.mid(i, 1)));
+        operations.value(script[i])(dataSet);
+    }
+}
+
+namespace {
+
+void useContextMenu(QWidget *widget, const QString &label)
+{
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, widget->rect().center(),
+                            widget->mapToGlobal(widget->rect().center()));
+    QApplication::sendEvent(widget, &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->actions();
+    const auto it = std::find_if(actions.begin(), actions.end(),
+                                 [&](QAction *a) { return a->text() == label; });
+    QVERIFY2(it != actions.end(), qPrintable(label));
+    (*it)->trigger();
+    menu->close();
+}
+
+void pressKey(QWidget *widget, const QString &name)
+{
+    const QKeySequence sequence(name, QKeySequence::PortableText);
+    QVERIFY2(sequence.count() == 1 && sequence[0].key() != Qt::Key_unknown, qPrintable(name));
+    const Qt::Key key = sequence[0].key();
+    Qt::KeyboardModifiers modifiers = sequence[0].keyboardModifiers();
+    // A keyboard sends Shift+Tab as Backtab with Shift held.
+    if (key == Qt::Key_Backtab)
+        modifiers |= Qt::ShiftModifier;
+    QTest::keyClick(widget, key, modifiers);
+}
+
+// The widget that a key goes to: the focus widget when it is `target` or inside it (a cell
+// editor that the last key opened), else `target`.
+QWidget *receiver(QWidget *target)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == target || target->isAncestorOf(focus)) ? focus : target;
+}
+
+void typeText(QWidget *target, const QString &text)
+{
+    for (char32_t ch : text.toUcs4()) {
+        QWidget *widget = receiver(target);
+        if (ch < 0x80)
+            QTest::keyClick(widget, char(ch));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&ch, 1),
+                                Qt::NoModifier);
+    }
+}
+
+} // namespace
+
+void pressKeys(QWidget *target, const QString &script,
+               const std::function<void(const QString &, const QString &)> &command)
+{
+    static const QRegularExpression token(QStringLiteral("\\{([^}]+)\\}|[^{]+"));
+    for (const QRegularExpressionMatch &m : token.globalMatch(script)) {
+        QWidget *w = receiver(target);
+        const QString braced = m.captured(1);
+        const qsizetype colon = braced.indexOf(u':');
+        const QString name = braced.left(colon), argument = braced.mid(colon + 1);
+        if (braced.isEmpty()) {
+            typeText(target, m.captured(0));
+        } else if (colon < 0) {
+            pressKey(w, braced);
+        } else if (name == u"ime") {
+            QInputMethodEvent event;
+            event.setCommitString(argument);
+            QApplication::sendEvent(w, &event);
+        } else if (name == u"menu") {
+            useContextMenu(w, argument);
+        } else {
+            QVERIFY2(command, qPrintable(braced));
+            command(name, argument);
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/db/tabledef.h"
+#include "platform/ui/messagebox.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+
+class QWidget;
+class TDataSet;
+class TField;
+class TTable;
+
+// The platform tests' own table, "items.DB", a table of no program in particular:
+//   No     AutoInc    record number, read-only
+//   Code   SmallInt   unique among the records, blank allowed
+//   Name   String(8)  eight GBK bytes
+//   Day    Date
+//   Stamp  DateTime
+namespace testtable {
+const TableDef &def();
+// The statement that makes the test table with none of the checks, as another program might.
+QString uncheckedCreate();
+// Declares `table` on the definition (the test table unless given): component name, table
+// file, folder and one field object per field, owned by the table.
+void declare(TTable &table, const QString &componentName, const QString &folder,
+             const TableDef &def = testtable::def());
+} // namespace testtable
+
+// A temporary folder for table files, removed with the object.
+class TableFolder
+{
+public:
+    // Makes an empty file of each table in `defs`.
+    explicit TableFolder(const QList<TableDef> &defs);
+    // Makes an empty test table file unless `empty`.
+    explicit TableFolder(bool empty = false);
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+    // Runs SQL straight on a table file, as another program would.
+    void sql(const QString &fileName, const QString &statement) const;
+    // The first column of the first row a query gives, as text.
+    QString scalar(const QString &fileName, const QString &query) const;
+    // The stored values of a field in row order, joined by commas, "blank" for a blank one;
+    // the first `limit` of them, all when negative.
+    QString storedValues(const QString &fileName, const QString &field, int limit = -1) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Answers message boxes instead of a person while it lives, recording what they said.
+class MessageBoxRecorder
+{
+public:
+    explicit MessageBoxRecorder(int answer = mrOk);
+    ~MessageBoxRecorder();
+    QList<MessageBoxRequest> boxes;
+    int answer;
+    // Answers given first, one per box, before `answer` answers the rest.
+    QList<int> answers;
+
+private:
+    MessageBoxHandler m_previous;
+};
+
+// The message of the error the action ends with, or "" when it runs to its end.
+QString errorOf(const std::function<void()> &action);
+
+// Runs a script of dataset operations, one letter each, the same in every test:
+//   O Open     X Close    R Refresh
+//   A Append   I Insert   E Edit     P Post     C Cancel   D Delete
+//   F First    L Last     N Next     B Back (Prior)
+//   > MoveBy(2)           < MoveBy(-2)
+//   =digits   assigns the digits (none: blank) to `field` as text
+// An unknown letter fails the test; an operation that throws ends the script with its error.
+void runOperations(TDataSet &dataSet, const QString &script, TField *field = nullptr);
+
+// Presses keys on a widget as a person would, written as a script, the same in every test:
+// plain text types its characters one by one; a key or combination in braces presses it,
+// written as QKeySequence writes it ("{Down}", "{Tab}", "{Backtab}", "{Esc}", "{F2}",
+// "{Return}", "{Ins}", "{PgDown}", "{Ctrl+End}", "{Ctrl+Del}", "{Ctrl+V}"); "{ime:text}" is
+// text that an input method commits; "{menu:&Paste}" picks that command of the widget's context
+// menu. Any other "{name:argument}" goes to `command`, for commands of one test's own.
+// Everything goes to the focus widget when it is `target` or inside it, else to `target`.
+void pressKeys(
+    QWidget *target, const QString &script,
+    const std::function<void(const QString &name, const QString &argument)> &command = nullptr);
