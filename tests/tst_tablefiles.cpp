@@ -236,7 +236,7 @@ void TableFilesTest::readOnlyFileOpensForReadingOnly()
     t.table.Open();
     QCOMPARE(t.table.State(), DataSetState::Browse);
     QVERIFY(!t.table.CanModify());
-    QVERIFY(t.table.file().readOnly);
+    QCOMPARE(QFileInfo(t.table.location()), QFileInfo(path));
 }
 
 QTEST_GUILESS_MAIN(TableFilesTest)
