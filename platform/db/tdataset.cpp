@@ -562,11 +562,14 @@ void TDataSet::removeDataSource(TDataSource *source)
     m_sources.removeAll(source);
 }
 
+QString TDataSet::folder() const
+{
+    return m_databaseName.isEmpty() ? QDir::currentPath() : m_databaseName;
+}
+
 FolderSession &TDataSet::session()
 {
-    if (!m_session) {
-        m_session = FolderSession::forFolder(m_databaseName.isEmpty() ? QDir::currentPath()
-                                                                      : m_databaseName);
-    }
+    if (!m_session)
+        m_session = FolderSession::forFolder(folder());
     return *m_session;
 }

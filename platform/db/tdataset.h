@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/tablestore.h"
 #include "platform/db/tdatalink.h"
 #include "platform/error.h"
 
@@ -44,18 +45,6 @@ class TField;
 // In every state: with no current record, both Bof and Eof are set.
 // TDataSet::checkInvariants() asserts these after every public operation.
 enum class DataSetState { Inactive, Browse, Edit, Insert };
-
-// One stored record as the dataset reads it: its key in the storage's order and its values in
-// the order of the declared fields.
-struct StoredRecord
-{
-    qint64 key = 0;
-    QList<QVariant> values;
-    // Set when a stored value does not fit its field: what is wrong, naming table, record and
-    // field. The value itself reads as blank, and its field is marked in `invalid`.
-    QString problem;
-    QList<bool> invalid;
-};
 
 // A dataset: a named component that opens on a database folder, offers declared fields, and
 // moves through its records one at a time, reading each from the storage when it becomes
@@ -223,6 +212,8 @@ protected:
     virtual void lockRecord(qint64 key) { Q_UNUSED(key); }
     virtual void unlockRecord(qint64 key) { Q_UNUSED(key); }
 
+    // The folder of the table files: DatabaseName, or the current folder when that is blank.
+    QString folder() const;
     FolderSession &session();
     void releaseSession() { m_session.reset(); }
     // Throws the closed-dataset error on an inactive dataset.

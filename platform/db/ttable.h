@@ -1,14 +1,13 @@
 #pragma once
 
-#include "platform/db/foldersession.h"
+#include "platform/db/tablestore.h"
 #include "platform/db/tdataset.h"
 
 #include <memory>
 
-class SqliteStatement;
-
-// A table: one table file of the database folder, opened by its file name. Records come in the
-// order of their row numbers (the record number where the table has one), read one at a time.
+// A table: one table of the database folder, opened by its file name. Records come in the
+// order of their row numbers (the record number where the table has one), read one at a time
+// from the table's store (see TableStore), which knows the engine that keeps them.
 class TTable : public TDataSet
 {
     Q_OBJECT
@@ -19,10 +18,10 @@ public:
     const QString &TableName() const { return m_tableName; }
     void setTableName(const QString &name) { m_tableName = name; }
 
-    bool CanModify() const override { return Active() && !m_file.readOnly; }
+    bool CanModify() const override { return Active() && !m_store->readOnly(); }
     int RecordCount() override;
-    // The attached file while open.
-    const FolderSession::Table &file() const { return m_file; }
+    // Where the open table lives, as messages name it ("" when closed).
+    QString location() const { return m_store ? m_store->location() : QString(); }
 
 protected:
     void doOpen() override;
@@ -36,13 +35,6 @@ protected:
     void unlockRecord(qint64 key) override;
 
 private:
-    struct Statements;
-    // Runs a statement that writes; the storage's message when it fails.
-    void write(SqliteStatement &stmt, const QList<QVariant> &values, const QList<int> &fields);
-    [[noreturn]] void fail(const Error &e, const QList<QVariant> &values,
-                           const QList<int> &fields) const;
-
     QString m_tableName;
-    FolderSession::Table m_file;
-    std::unique_ptr<Statements> m_stmts;
+    std::unique_ptr<TableStore> m_store;
 };

@@ -6,6 +6,7 @@
 #include "tests/platform/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -217,7 +218,7 @@ void TableFilesTest::readOnlyFileOpensForReadingOnly()
     t.table.Open();
     QCOMPARE(t.table.State(), DataSetState::Browse);
     QVERIFY(!t.table.CanModify());
-    QVERIFY(t.table.file().readOnly);
+    QCOMPARE(QFileInfo(t.table.location()), QFileInfo(path));
 }
 
 QTEST_GUILESS_MAIN(TableFilesTest)

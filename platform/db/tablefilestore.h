@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/db/foldersession.h"
+#include "platform/db/tabledef.h"
+#include "platform/db/tablestore.h"
+
+class Error;
+class SqliteStatement;
+
+// A table kept in a table file of a folder (see docs/table-files.md), through the folder's
+// shared connection: the file is attached while the store is open, and the statements that
+// read it are prepared once, so reading a record costs one indexed lookup.
+class TableFileStore : public TableStore
+{
+public:
+    // Attaches the file of `tableName` in `folder`.
+    TableFileStore(const QString &folder, const QString &tableName);
+    ~TableFileStore() override;
+
+    void declare(QList<FieldDef> fields) override;
+    QString location() const override { return m_file.path; }
+    bool readOnly() const override { return m_file.readOnly; }
+    QList<StoredRecord> fetch(qint64 key, bool forward, int count, int skip) override;
+    int count() override;
+    qint64 insert(const QList<QVariant> &values) override;
+    bool update(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned) override;
+    void remove(qint64 key) override;
+    void lock(qint64 key) override;
+    void unlock(qint64 key) override;
+
+private:
+    struct Statements;
+    // Runs a statement that writes; the storage's message when it fails.
+    void write(SqliteStatement &stmt, const QList<QVariant> &values, const QList<int> &fields);
+    [[noreturn]] void fail(const Error &e, const QList<QVariant> &values,
+                           const QList<int> &fields) const;
+
+    std::shared_ptr<FolderSession> m_session;
+    FolderSession::Table m_file;
+    QList<FieldDef> m_fields;
+    std::unique_ptr<Statements> m_stmts;
+};
