@@ -1,6 +1,7 @@
 // The five record forms as the program builds them: their controls, tab orders, bindings and
 // handlers, and what is particular to each.
 #include "app/startup.h"
+#include "data/tables.h"
 #include "data/unit6.h"
 #include "forms/trecordform.h"
 #include "platform/db/tdatasource.h"
@@ -83,6 +84,7 @@ private slots:
     void handlersWorkOnTheFormsTable();
     void tripFormsEditButtonAppends();
     void reasonBoxTakesTwentyBytes();
+    void leaveGridShowsItsFields();
     void onlyTheStaffFormKeepsItsPixels();
     void gridReachesItsLastColumn_data();
     void gridReachesItsLastColumn();
@@ -296,6 +298,17 @@ void FormsTest::reasonBoxTakesTwentyBytes()
         for (QChar ch : QStringLiteral("因病住院治疗需要休养一周"))
             QTest::sendKeyEvent(QTest::Click, reason, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         QCOMPARE(reason->text(), QStringLiteral("因病住院治疗需要休养"));
+    });
+}
+
+void FormsTest::leaveGridShowsItsFields()
+{
+    Program program;
+    TRecordForm *f = program.form("Form5");
+    auto *grid = f->findChild<TDBGrid *>("DBGrid1");
+    whileShown(f, [&] {
+        verifyGridColumns(TDBGridInspector(grid).titles(), grid->font(), tables::leave().fields,
+                          {10, 10, 18, 18, 20});
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHash>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -118,6 +119,23 @@ QString errorOf(const std::function<void()> &action)
         return e.message();
     }
     return {};
+}
+
+void verifyGridColumns(const QHeaderView *titles, const QFont &font, const QList<FieldDef> &fields,
+                       const QList<int> &digits)
+{
+    QCOMPARE(titles->count(), fields.size());
+    QCOMPARE(digits.size(), fields.size());
+    const QFontMetrics fm(font);
+    const int zero = fm.horizontalAdvance(u'0');
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString title = fields[i].name;
+        QCOMPARE(titles->model()->headerData(i, Qt::Horizontal).toString(), title);
+        QCOMPARE(titles->sectionSize(i),
+                 qMax(digits[i] * zero + 4, fm.horizontalAdvance(title) + 4));
+    }
+    QVERIFY(titles->sectionsMovable());
+    QCOMPARE(titles->sectionResizeMode(0), QHeaderView::Interactive);
 }
 
 void runOperations(TDataSet &dataSet, const QString &script, TField *field)

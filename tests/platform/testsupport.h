@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
+class QFont;
+class QHeaderView;
 class QWidget;
 class TDataSet;
 class TField;
@@ -69,6 +71,12 @@ private:
 
 // The message of the error the action ends with, or "" when it runs to its end.
 QString errorOf(const std::function<void()> &action);
+
+// Checks a data grid's title row: one column per field of `fields`, titled with its name, as
+// wide as its number of digits in `digits` and never narrower than its title (in `font`), and
+// each column movable and sized by hand.
+void verifyGridColumns(const QHeaderView *titles, const QFont &font, const QList<FieldDef> &fields,
+                       const QList<int> &digits);
 
 // Runs a script of dataset operations, one letter each, the same in every test:
 //   O Open     X Close    R Refresh

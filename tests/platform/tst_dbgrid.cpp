@@ -1,10 +1,10 @@
-// The data grid over a real table: what it shows, and what each key does to the table.
-#include "data/tables.h"
+// The data grid over a table file: what it shows, and what each key, click, wheel notch and
+// drag of the scroll bar does to the table.
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/dbui/tdbgrid_p.h"
-#include "tests/testsupport.h"
+#include "tests/platform/testsupport.h"
 
 #include <QClipboard>
 #include <QHeaderView>
@@ -16,14 +16,24 @@
 
 namespace {
 
-// A window with a grid on a table of the folder, and a plain box to take the focus away.
+// The test table with three of its fields declared, Code first: what most grids here show.
+const TableDef &threeColumns()
+{
+    static const TableDef def{testtable::def().fileName,
+                              {*testtable::def().field("Code"), *testtable::def().field("Name"),
+                               *testtable::def().field("Day")},
+                              testtable::def().uniqueFields};
+    return def;
+}
+
+// A window with a grid on the test table of the folder, and a plain box to take the focus away.
 struct GridWindow
 {
-    GridWindow(const QString &folder, const TableDef &def, const QString &name,
-               QSize size = {305, 137})
+    explicit GridWindow(const TableFolder &folder, const TableDef &def = threeColumns(),
+                        QSize size = {305, 137})
         : table(nullptr), source(nullptr)
     {
-        tables::declare(table, def, name, folder);
+        testtable::declare(table, "items1", folder.path(), def);
         source.setDataSet(&table);
         window.resize(330, 220);
         grid = new TDBGrid(&window);
@@ -37,11 +47,7 @@ struct GridWindow
         QVERIFY(QTest::qWaitForWindowActive(&window));
         grid->setFocus();
     }
-    QString current() const
-    {
-        return table.FieldByName(tables::byFileName(table.TableName())->fields[0].name)
-            ->DisplayText();
-    }
+    QString current() const { return table.FieldByName("Code")->DisplayText(); }
     // What the grid shows.
     TDBGridInspector shown() const { return TDBGridInspector(grid); }
     TTable table;
@@ -51,19 +57,19 @@ struct GridWindow
     QLineEdit *other;
 };
 
-// The stored employee numbers in order, the first `limit` of them (all when negative).
-QString staffNumbers(const AttendanceFolder &folder, int limit = -1)
+// The stored codes in order, the first `limit` of them (all when negative).
+QString codes(const TableFolder &folder, int limit = -1)
 {
-    return folder.storedValues("ryxx.DB", "员工号", limit);
+    return folder.storedValues("items.DB", "Code", limit);
 }
 
-// Staff records numbered 1 to `count`.
-void addStaff(const AttendanceFolder &folder, int count)
+// Records with the codes 1 to `count`.
+void addRecords(const TableFolder &folder, int count)
 {
-    folder.sql("ryxx.DB", QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                         "FROM n WHERE i < %1) INSERT INTO ryxx (员工号) SELECT i "
-                                         "FROM n")
-                              .arg(count));
+    folder.sql("items.DB", QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                          "FROM n WHERE i < %1) INSERT INTO items (Code) SELECT i "
+                                          "FROM n")
+                               .arg(count));
 }
 
 // One notch of the mouse wheel over `target`: up (away from the user) when `up`.
@@ -151,21 +157,11 @@ private slots:
 
 void DBGridTest::columnsFollowTheDeclaredFields()
 {
-    AttendanceFolder folder;
-    GridWindow w(folder.path(), tables::leave(), "qinjia");
-    QHeaderView *titles = w.shown().titles();
-    QCOMPARE(titles->count(), 5);
-    const QFontMetrics fm(w.grid->font());
-    const int zero = fm.horizontalAdvance(u'0');
-    const QList<int> widths{10, 10, 18, 18, 20};
-    for (int i = 0; i < 5; ++i) {
-        const QString title = tables::leave().fields[i].name;
-        QCOMPARE(titles->model()->headerData(i, Qt::Horizontal).toString(), title);
-        QCOMPARE(titles->sectionSize(i),
-                 qMax(widths[i] * zero + 4, fm.horizontalAdvance(title) + 4));
-    }
-    QVERIFY(titles->sectionsMovable());
-    QCOMPARE(titles->sectionResizeMode(0), QHeaderView::Interactive);
+    TableFolder folder;
+    GridWindow w(folder, testtable::def());
+    // Digits of each kind of field: numbers 10, a string its size, a date 10, a date-time 18.
+    verifyGridColumns(w.shown().titles(), w.grid->font(), testtable::def().fields,
+                      {10, 10, 8, 10, 18});
 }
 
 void DBGridTest::keys_data()
@@ -244,15 +240,15 @@ void DBGridTest::keys()
     QFETCH(QChar, indicator);
     QFETCH(QString, current);
     QFETCH(QString, after);
-    AttendanceFolder folder;
+    TableFolder folder;
     for (const QString &n : stored.split(u',', Qt::SkipEmptyParts))
-        folder.sql("ryxx.DB", QStringLiteral("INSERT INTO ryxx (员工号) VALUES (%1)").arg(n));
-    GridWindow w(folder.path(), tables::staff(), "renyuan1");
+        folder.sql("items.DB", QStringLiteral("INSERT INTO items (Code) VALUES (%1)").arg(n));
+    GridWindow w(folder);
     MessageBoxRecorder boxes;
     press(w.grid, keys);
     QCOMPARE(w.shown().indicator(), indicator);
     QCOMPARE(w.current(), current);
-    QCOMPARE(staffNumbers(folder), after);
+    QCOMPARE(codes(folder), after);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
 }
 
@@ -268,16 +264,16 @@ void DBGridTest::deleteAsksFirst()
 {
     QFETCH(int, answer);
     QFETCH(QString, after);
-    AttendanceFolder folder;
-    folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1), (2), (3)");
-    GridWindow w(folder.path(), tables::staff(), "renyuan1");
+    TableFolder folder;
+    folder.sql("items.DB", "INSERT INTO items (Code) VALUES (1), (2), (3)");
+    GridWindow w(folder);
     MessageBoxRecorder boxes(answer);
     press(w.grid, "{Down}{Ctrl+Del}");
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].text, QStringLiteral("Delete record?"));
     QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Confirm"));
     QCOMPARE(boxes.boxes[0].icon, MsgIcon::Question);
-    QCOMPARE(staffNumbers(folder), after);
+    QCOMPARE(codes(folder), after);
 }
 
 void DBGridTest::cellTakesWhatItsFieldTakes_data()
@@ -306,9 +302,9 @@ void DBGridTest::cellTakesWhatItsFieldTakes()
     QFETCH(QString, clipboard);
     QFETCH(QString, keys);
     QFETCH(QString, cell);
-    AttendanceFolder folder;
-    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, 'ab', NULL)");
-    GridWindow w(folder.path(), tables::staff(), "renyuan1");
+    TableFolder folder;
+    folder.sql("items.DB", "INSERT INTO items (Code, Name) VALUES (1, 'ab')");
+    GridWindow w(folder);
     QGuiApplication::clipboard()->setText(clipboard);
     MessageBoxRecorder boxes;
     press(w.grid, keys);
@@ -321,15 +317,15 @@ void DBGridTest::cellTakesWhatItsFieldTakes()
 
 void DBGridTest::refusedCellKeepsTheRowAndTheFocus()
 {
-    AttendanceFolder folder;
-    folder.sql("ccjl.DB", "INSERT INTO ccjl (员工号) VALUES (1), (2)");
-    GridWindow w(folder.path(), tables::trips(), "chucai");
+    TableFolder folder;
+    folder.sql("items.DB", "INSERT INTO items (Code) VALUES (1), (2)");
+    GridWindow w(folder);
     MessageBoxRecorder boxes;
-    // A date that does not exist, typed into the first day of the trip.
+    // A date that does not exist, typed into the day.
     press(w.grid, "{Tab}{Tab}2023-2-29{Down}");
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].text, QStringLiteral("'2023-2-29' is not a valid date."));
-    QCOMPARE(w.table.FieldByName("员工号")->DisplayText(), QStringLiteral("1"));
+    QCOMPARE(w.table.FieldByName("Code")->DisplayText(), QStringLiteral("1"));
     QCOMPARE(w.shown().indicator(), QChar('I'));
     QVERIFY(w.grid->isAncestorOf(QApplication::focusWidget()) || w.grid->hasFocus());
     QVERIFY(w.shown().cellEditor());
@@ -338,9 +334,9 @@ void DBGridTest::refusedCellKeepsTheRowAndTheFocus()
 
 void DBGridTest::leavingCancelsAnUntouchedNewRecord()
 {
-    AttendanceFolder folder;
-    folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1)");
-    GridWindow w(folder.path(), tables::staff(), "renyuan1");
+    TableFolder folder;
+    folder.sql("items.DB", "INSERT INTO items (Code) VALUES (1)");
+    GridWindow w(folder);
     w.table.Append();
     w.other->setFocus();
     QCOMPARE(w.table.State(), DataSetState::Browse);
@@ -349,29 +345,27 @@ void DBGridTest::leavingCancelsAnUntouchedNewRecord()
     press(w.grid, "{Ins}6");
     w.other->setFocus();
     QCOMPARE(w.table.State(), DataSetState::Insert);
-    QCOMPARE(w.table.FieldByName("员工号")->DisplayText(), QStringLiteral("6"));
-    QCOMPARE(staffNumbers(folder), QStringLiteral("1"));
+    QCOMPARE(w.table.FieldByName("Code")->DisplayText(), QStringLiteral("6"));
+    QCOMPARE(codes(folder), QStringLiteral("1"));
 }
 
 void DBGridTest::clickMakesARowCurrent()
 {
-    AttendanceFolder folder;
-    folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (1), (2), (3)");
-    GridWindow w(folder.path(), tables::staff(), "renyuan1");
+    TableFolder folder;
+    folder.sql("items.DB", "INSERT INTO items (Code) VALUES (1), (2), (3)");
+    GridWindow w(folder);
     press(w.grid, "9");
     const QPoint third(40, 2 * w.shown().rowHeight() + 3);
     QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, third);
     QCOMPARE(w.current(), QStringLiteral("3"));
-    QCOMPARE(staffNumbers(folder), QStringLiteral("9,2,3"));
+    QCOMPARE(codes(folder), QStringLiteral("9,2,3"));
 }
 
 void DBGridTest::showsOnlyTheRowsInView()
 {
-    AttendanceFolder folder;
-    folder.sql("ryxx.DB",
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-               "500) INSERT INTO ryxx (员工号) SELECT i FROM n");
-    GridWindow w(folder.path(), tables::staff(), "renyuan1");
+    TableFolder folder;
+    addRecords(folder, 500);
+    GridWindow w(folder);
     const int inView = w.shown().rowsInView();
     QVERIFY(inView > 3 && inView < 10);
     QCOMPARE(w.shown().cellText(0, 0), QStringLiteral("1"));
@@ -436,9 +430,9 @@ void DBGridTest::wheelMovesTheCurrentRecord()
     QFETCH(QChar, indicator);
     QFETCH(QString, stored);
     QFETCH(QString, error);
-    AttendanceFolder folder;
-    addStaff(folder, records);
-    GridWindow w(folder.path(), tables::staff(), "renyuan1");
+    TableFolder folder;
+    addRecords(folder, records);
+    GridWindow w(folder);
     press(w.grid, keys);
     MessageBoxRecorder boxes;
     QWidget *target =
@@ -447,7 +441,7 @@ void DBGridTest::wheelMovesTheCurrentRecord()
         turnWheel(target, notch == u'u');
     QCOMPARE(w.current(), current);
     QCOMPARE(w.shown().indicator(), indicator);
-    QCOMPARE(staffNumbers(folder, 3), stored);
+    QCOMPARE(codes(folder, 3), stored);
     QCOMPARE(boxes.boxes.size(), error.isEmpty() ? 0 : 1);
     QVERIFY2(boxes.boxes.value(0).text.contains(error), qPrintable(boxes.boxes.value(0).text));
 }
@@ -485,15 +479,15 @@ void DBGridTest::thumbDragGoesToItsPlace()
     QFETCH(QChar, indicator);
     QFETCH(QString, stored);
     QFETCH(QString, error);
-    AttendanceFolder folder;
-    addStaff(folder, 11);
-    GridWindow w(folder.path(), tables::staff(), "renyuan1");
+    TableFolder folder;
+    addRecords(folder, 11);
+    GridWindow w(folder);
     press(w.grid, keys);
     MessageBoxRecorder boxes;
     dragThumb(w.grid->verticalScrollBar(), places);
     QCOMPARE(w.current(), current);
     QCOMPARE(w.shown().indicator(), indicator);
-    QCOMPARE(staffNumbers(folder, 3), stored);
+    QCOMPARE(codes(folder, 3), stored);
     QCOMPARE(boxes.boxes.size(), error.isEmpty() ? 0 : 1);
     QVERIFY2(boxes.boxes.value(0).text.contains(error), qPrintable(boxes.boxes.value(0).text));
 }
@@ -504,26 +498,29 @@ void DBGridTest::currentColumnComesIntoView_data()
     QTest::addColumn<int>("column");
 
     QTest::newRow("tab to the end") << "{Tab}{Tab}{Tab}" << 3;
-    QTest::newRow("tab to the reason") << "{Tab}{Tab}{Tab}{Tab}" << 4;
-    QTest::newRow("right to the reason") << "{Right}{Right}{Right}{Right}" << 4;
+    QTest::newRow("tab to the last") << "{Tab}{Tab}{Tab}{Tab}" << 4;
+    QTest::newRow("right to the last") << "{Right}{Right}{Right}{Right}" << 4;
     QTest::newRow("shift-tab to the last cell of the row above") << "{Down}{Backtab}" << 4;
-    QTest::newRow("typing into the reason") << "{Tab}{Tab}{Tab}{Tab}x" << 4;
+    QTest::newRow("typing into the last") << "{Tab}{Tab}{Tab}{Tab}1" << 4;
     QTest::newRow("left back to the first") << "{Tab}{Tab}{Tab}{Tab}{Left}{Left}{Left}{Left}" << 0;
     QTest::newRow("tab past the last cell to a new record")
         << "{Ctrl+End}{Tab}{Tab}{Tab}{Tab}{Tab}" << 0;
-    QTest::newRow("a click on a column the edge cuts") << "{click:2}" << 2;
+    QTest::newRow("a click on a column the edge cuts") << "{click:3}" << 3;
 }
 
 void DBGridTest::currentColumnComesIntoView()
 {
     QFETCH(QString, keys);
     QFETCH(int, column);
-    AttendanceFolder folder;
-    folder.sql("qjjl.DB", "INSERT INTO qjjl (员工号) VALUES (1), (2)");
-    // The leave form's grid: five columns in a view far narrower than they are.
-    GridWindow w(folder.path(), tables::leave(), "qinjia", {289, 105});
+    TableFolder folder;
+    folder.sql("items.DB", "INSERT INTO items (Code) VALUES (1), (2)");
+    // All five columns in a view far narrower than they are.
+    GridWindow w(folder, testtable::def(), {289, 105});
     const QHeaderView *titles = w.shown().titles();
     QVERIFY(titles->length() > titles->width());
+    if (keys.startsWith("{click:"))
+        QVERIFY(titles->sectionViewportPosition(column) + titles->sectionSize(column) >
+                titles->width());
     MessageBoxRecorder boxes;
     press(w.grid, keys);
     QCOMPARE(w.shown().currentColumn(), column);

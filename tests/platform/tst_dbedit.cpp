@@ -1,13 +1,12 @@
 // The data-aware edit box: what it shows in each state of its table, which keystrokes start
 // Edit, which characters and how many bytes it takes, writing back when it loses the focus or
 // when the table collects pending text, and the refusals on the way.
-#include "data/tables.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/dbui/tdbedit.h"
 #include "platform/dbui/tdbnavigator.h"
-#include "tests/testsupport.h"
+#include "tests/platform/testsupport.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -16,24 +15,19 @@
 
 namespace {
 
-// A window with an edit box over one field of a table, a line edit to move the focus to, and a
-// navigator. The table file holds the records that `insert` (SQL, may be empty) puts in.
+// A window with an edit box over one field of the test table, a line edit to move the focus
+// to, and a navigator. The table file holds the records that `insert` (SQL, may be empty) puts
+// in.
 struct Bench
 {
-    Bench(const QString &fileName, const QString &insert, const QString &field,
-          bool readOnly = false)
+    Bench(const QString &insert, const QString &field, bool readOnly = false)
         : table(nullptr), source(nullptr), box(&window), other(&window), navigator(&window)
     {
-        const TableDef *def = tables::byFileName(fileName);
         if (!insert.isEmpty())
-            folder.sql(fileName, insert);
+            folder.sql("items.DB", insert);
         if (readOnly)
-            QFile::setPermissions(folder.file(fileName), QFile::ReadOwner | QFile::ReadGroup);
-        table.setObjectName("table");
-        table.setTableName(fileName);
-        table.setDatabaseName(folder.path());
-        for (const FieldDef &f : def->fields)
-            new TField(f, &table, &table);
+            QFile::setPermissions(folder.file("items.DB"), QFile::ReadOwner | QFile::ReadGroup);
+        testtable::declare(table, "table", folder.path());
         source.setDataSet(&table);
         box.resolveReference("DataSource", &source);
         box.setDataField(field);
@@ -54,7 +48,7 @@ struct Bench
         return box.hasFocus();
     }
 
-    AttendanceFolder folder;
+    TableFolder folder;
     TTable table;
     TDataSource source;
     QWidget window;
@@ -75,7 +69,10 @@ struct FocusEvents : QObject
     int count = 0;
 };
 
-const QString kOneStaff = "INSERT INTO ryxx VALUES (1, 'ab', NULL), (2, '张三', NULL)";
+const QString kNotAnInteger = "'abc' is not a valid integer value for field 'Code'";
+
+// Two records: No 1, Code 1, Name "ab"; No 2, Code 2, Name "张三".
+const QString kTwoRecords = "INSERT INTO items (Code, Name) VALUES (1, 'ab'), (2, '张三')";
 
 } // namespace
 
@@ -97,69 +94,52 @@ private slots:
 
 void DBEditTest::showsTheFieldAndFollowsTheTable_data()
 {
-    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("readOnlyFile");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("readOnly");
 
-    QTest::newRow("closed") << "ryxx.DB"
-                            << "姓名" << false << ""
+    QTest::newRow("closed") << "Name" << false << ""
                             << "" << true;
-    QTest::newRow("closed again") << "ryxx.DB"
-                                  << "姓名" << false << "OEX"
+    QTest::newRow("closed again") << "Name" << false << "OEX"
                                   << "" << true;
-    QTest::newRow("browse") << "ryxx.DB"
-                            << "姓名" << false << "O"
+    QTest::newRow("browse") << "Name" << false << "O"
                             << "ab" << true;
-    QTest::newRow("next record") << "ryxx.DB"
-                                 << "姓名" << false << "ON"
+    QTest::newRow("next record") << "Name" << false << "ON"
                                  << "张三" << true;
-    QTest::newRow("edit") << "ryxx.DB"
-                          << "姓名" << false << "OE"
+    QTest::newRow("edit") << "Name" << false << "OE"
                           << "ab" << false;
-    QTest::newRow("insert") << "ryxx.DB"
-                            << "姓名" << false << "ONI"
+    QTest::newRow("insert") << "Name" << false << "ONI"
                             << "" << false;
-    QTest::newRow("append") << "ryxx.DB"
-                            << "员工号" << false << "OA"
+    QTest::newRow("append") << "Code" << false << "OA"
                             << "" << false;
-    QTest::newRow("cancelled") << "ryxx.DB"
-                               << "姓名" << false << "OEC"
+    QTest::newRow("cancelled") << "Name" << false << "OEC"
                                << "ab" << true;
-    QTest::newRow("field named once open") << "ryxx.DB"
-                                           << "姓名" << false << "O|"
+    QTest::newRow("field named once open") << "Name" << false << "O|"
                                            << "ab" << true;
-    QTest::newRow("no such field") << "ryxx.DB"
-                                   << "工资" << false << "OE"
+    QTest::newRow("no such field") << "Price" << false << "OE"
                                    << "" << true;
-    QTest::newRow("read-only table") << "ryxx.DB"
-                                     << "姓名" << true << "O"
+    QTest::newRow("read-only table") << "Name" << true << "O"
                                      << "ab" << true;
-    QTest::newRow("record number") << "ccjl.DB"
-                                   << "记录号" << false << "OE"
+    QTest::newRow("record number") << "No" << false << "OE"
                                    << "1" << true;
-    QTest::newRow("record number of a new record") << "ccjl.DB"
-                                                   << "记录号" << false << "OA"
+    QTest::newRow("record number of a new record") << "No" << false << "OA"
                                                    << "" << true;
-    QTest::newRow("record number once posted") << "ccjl.DB"
-                                               << "记录号" << false << "OAP"
-                                               << "2" << true;
+    QTest::newRow("record number once posted") << "No" << false << "OAP"
+                                               << "3" << true;
 }
 
 void DBEditTest::showsTheFieldAndFollowsTheTable()
 {
-    QFETCH(QString, file);
     QFETCH(QString, field);
     QFETCH(bool, readOnlyFile);
     QFETCH(QString, script);
     QFETCH(QString, text);
     QFETCH(bool, readOnly);
-    const QString insert = file == "ryxx.DB" ? kOneStaff : "INSERT INTO ccjl (员工号) VALUES (1)";
     // Before "|" the box names no field; there it is named, as a stored description would.
     const qsizetype named = script.indexOf(u'|');
-    Bench bench(file, insert, named < 0 ? field : QString(), readOnlyFile);
+    Bench bench(kTwoRecords, named < 0 ? field : QString(), readOnlyFile);
     runOperations(bench.table, script.left(named));
     if (named >= 0) {
         bench.box.setProperty("DataField", field);
@@ -173,7 +153,6 @@ void DBEditTest::showsTheFieldAndFollowsTheTable()
 
 void DBEditTest::keystrokes_data()
 {
-    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("insert");
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("readOnlyFile");
@@ -184,83 +163,74 @@ void DBEditTest::keystrokes_data()
 
     const auto browse = DataSetState::Browse, edit = DataSetState::Edit,
                insert = DataSetState::Insert;
-    const QString staff = "INSERT INTO ryxx VALUES (1, 'ab', NULL)";
-    const QString name = "姓名", number = "员工号";
-    auto row = [](const char *rowName) -> QTestData & {
-        return QTest::newRow(rowName) << "ryxx.DB";
-    };
+    const QString one = "INSERT INTO items (Code, Name) VALUES (1, 'ab')";
+    const QString name = "Name", number = "Code";
+    auto row = [](const char *rowName) -> QTestData & { return QTest::newRow(rowName); };
 
     // Which keys start Edit (Insert on an empty table), and which do not.
-    row("digit") << staff << number << false << ""
+    row("digit") << one << number << false << ""
                  << "2" << edit << "12";
     row("letter on an empty table") << "" << name << false << ""
                                     << "a" << insert << "a";
-    row("Backspace") << staff << name << false << ""
+    row("Backspace") << one << name << false << ""
                      << "{Backspace}" << edit << "a";
-    row("Delete") << staff << name << false << ""
+    row("Delete") << one << name << false << ""
                   << "{Home}{Del}" << edit << "b";
-    row("Ctrl+X") << staff << name << false << ""
+    row("Ctrl+X") << one << name << false << ""
                   << "{Ctrl+A}{Ctrl+X}" << edit << "";
-    row("Ctrl+V") << staff << name << false << "cd"
+    row("Ctrl+V") << one << name << false << "cd"
                   << "{Ctrl+V}" << edit << "abcd";
-    row("Shift+Insert") << staff << name << false << "cd"
+    row("Shift+Insert") << one << name << false << "cd"
                         << "{Shift+Ins}" << edit << "abcd";
-    row("input method") << staff << name << false << ""
+    row("input method") << one << name << false << ""
                         << "{ime:张三}" << edit << "ab张三";
-    row("paste from the menu") << staff << name << false << "cd"
+    row("paste from the menu") << one << name << false << "cd"
                                << "{menu:&Paste}" << edit << "abcd";
-    row("cut from the menu") << staff << name << false << ""
+    row("cut from the menu") << one << name << false << ""
                              << "{Ctrl+A}{menu:Cu&t}" << edit << "";
-    row("moving, selecting, copying") << staff << name << false << ""
+    row("moving, selecting, copying") << one << name << false << ""
                                       << "{Home}{End}{Left}{Ctrl+A}{Ctrl+C}" << browse << "ab";
-    row("Escape") << staff << name << false << ""
+    row("Escape") << one << name << false << ""
                   << "{Esc}" << browse << "ab";
 
     // Boxes that cannot be typed into.
-    row("read-only table") << staff << number << true << "9"
+    row("read-only table") << one << number << true << "9"
                            << "5{Backspace}{Ctrl+V}" << browse << "1";
-    QTest::newRow("record number") << "ccjl.DB"
-                                   << "INSERT INTO ccjl (员工号) VALUES (1)"
-                                   << "记录号" << false << "9"
-                                   << "5{Backspace}{Ctrl+V}{menu:&Paste}" << browse << "1";
+    row("record number") << one << "No" << false << "9"
+                         << "5{Backspace}{Ctrl+V}{menu:&Paste}" << browse << "1";
 
     // Characters the field refuses.
-    row("letter into a number") << staff << number << false << ""
+    row("letter into a number") << one << number << false << ""
                                 << "a" << browse << "1";
-    row("letter into a number being edited") << staff << number << false << ""
+    row("letter into a number being edited") << one << number << false << ""
                                              << "5a-" << edit << "15-";
-    row("pasted letters are not filtered") << staff << number << false << "ab"
+    row("pasted letters are not filtered") << one << number << false << "ab"
                                            << "{Ctrl+V}" << edit << "1ab";
 
-    // Byte limits: 8 for a name, 2 for the attendance in/out status.
+    // Byte limits: Name takes 8 GBK bytes, a Chinese character two of them.
     row("8 ASCII characters") << "" << name << false << ""
                               << "abcdefghij" << insert << "abcdefgh";
     row("4 Chinese characters") << "" << name << false << ""
                                 << "张三李四王" << insert << "张三李四";
     row("no room for half a character") << "" << name << false << ""
                                         << "a张三李四" << insert << "a张三李";
+    row("a Chinese character in the last two bytes") << "" << name << false << ""
+                                                     << "abcdef出入" << insert << "abcdef出";
+    row("two ASCII characters in the last two bytes") << "" << name << false << ""
+                                                      << "张三李abc" << insert << "张三李ab";
     row("paste cut at a character") << "" << name << false << "abc张三李四"
                                     << "{Ctrl+V}" << insert << "abc张三";
-    row("paste over the selection") << staff << name << false << "张三李四王"
+    row("paste over the selection") << one << name << false << "张三李四王"
                                     << "{Ctrl+A}{Ctrl+V}" << edit << "张三李四";
-    row("paste takes the first line") << staff << name << false << "x\ny"
+    row("paste takes the first line") << one << name << false << "x\ny"
                                       << "{Ctrl+V}" << edit << "abx";
     row("input method cut to fit")
-        << "INSERT INTO ryxx VALUES (1, 'abcdef', NULL)" << name << false << ""
+        << "INSERT INTO items (Code, Name) VALUES (1, 'abcdef')" << name << false << ""
         << "{ime:张三}" << edit << "abcdef张";
-    QTest::newRow("one Chinese character") << "cqjl.DB"
-                                           << ""
-                                           << "出入情况" << false << ""
-                                           << "出入" << insert << "出";
-    QTest::newRow("two ASCII characters") << "cqjl.DB"
-                                          << ""
-                                          << "出入情况" << false << ""
-                                          << "abc" << insert << "ab";
 }
 
 void DBEditTest::keystrokes()
 {
-    QFETCH(QString, file);
     QFETCH(QString, insert);
     QFETCH(QString, field);
     QFETCH(bool, readOnlyFile);
@@ -268,7 +238,7 @@ void DBEditTest::keystrokes()
     QFETCH(QString, input);
     QFETCH(DataSetState, state);
     QFETCH(QString, text);
-    Bench bench(file, insert, field, readOnlyFile);
+    Bench bench(insert, field, readOnlyFile);
     bench.table.Open();
     const QString shown = bench.box.text();
     QGuiApplication::clipboard()->setText(clipboard);
@@ -286,46 +256,37 @@ void DBEditTest::keystrokes()
 
 void DBEditTest::leavingWritesBack_data()
 {
-    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("number") << "ryxx.DB"
-                            << "员工号"
+    QTest::newRow("number") << "Code"
                             << ""
                             << "{Ctrl+A}+7"
                             << ""
                             << "7";
-    QTest::newRow("name") << "ryxx.DB"
-                          << "姓名"
+    QTest::newRow("name") << "Name"
                           << ""
                           << "{End}cd"
                           << ""
                           << "abcd";
-    QTest::newRow("number cleared") << "ryxx.DB"
-                                    << "员工号"
+    QTest::newRow("number cleared") << "Code"
                                     << ""
                                     << "{Ctrl+A}{Del}"
                                     << ""
                                     << "";
-    QTest::newRow("pasted letters") << "ryxx.DB"
-                                    << "员工号"
+    QTest::newRow("pasted letters") << "Code"
                                     << "abc"
-                                    << "{Ctrl+A}{Ctrl+V}"
-                                    << "'abc' is not a valid integer value for field '员工号'"
-                                    << "1";
+                                    << "{Ctrl+A}{Ctrl+V}" << kNotAnInteger << "1";
     QTest::newRow("number out of range")
-        << "ryxx.DB"
-        << "员工号"
+        << "Code"
         << ""
         << "{Ctrl+A}32768"
-        << "32768 is not a valid value for field '员工号'. The allowed range is -32768 to 32767."
+        << "32768 is not a valid value for field 'Code'. The allowed range is -32768 to 32767."
         << "1";
-    QTest::newRow("invalid date") << "ccjl.DB"
-                                  << "出差开始时间"
+    QTest::newRow("invalid date") << "Day"
                                   << ""
                                   << "31-31-31"
                                   << "'31-31-31' is not a valid date."
@@ -334,14 +295,12 @@ void DBEditTest::leavingWritesBack_data()
 
 void DBEditTest::leavingWritesBack()
 {
-    QFETCH(QString, file);
     QFETCH(QString, field);
     QFETCH(QString, clipboard);
     QFETCH(QString, input);
     QFETCH(QString, error);
     QFETCH(QString, value);
-    const QString insert = file == "ryxx.DB" ? kOneStaff : "INSERT INTO ccjl (员工号) VALUES (1)";
-    Bench bench(file, insert, field);
+    Bench bench(kTwoRecords, field);
     bench.table.Open();
     QGuiApplication::clipboard()->setText(clipboard);
     QVERIFY(bench.show());
@@ -388,7 +347,7 @@ void DBEditTest::shownValueDropsTypedText()
     QFETCH(QString, how);
     QFETCH(DataSetState, state);
     QFETCH(QString, selected);
-    Bench bench("ryxx.DB", kOneStaff, "姓名");
+    Bench bench(kTwoRecords, "Name");
     bench.table.Open();
     QVERIFY(bench.show());
     pressKeys(&bench.box, "cd");
@@ -426,14 +385,10 @@ void DBEditTest::pendingTextIsCollected_data()
                           << "5,2"
                           << "2";
     QTest::newRow("post refused") << TDBNavigator::nbPost << "abc"
-                                  << "{Ctrl+A}{Ctrl+V}"
-                                  << "'abc' is not a valid integer value for field '员工号'"
-                                  << "1,2"
+                                  << "{Ctrl+A}{Ctrl+V}" << kNotAnInteger << "1,2"
                                   << "abc";
     QTest::newRow("move refused") << TDBNavigator::nbNext << "abc"
-                                  << "{Ctrl+A}{Ctrl+V}"
-                                  << "'abc' is not a valid integer value for field '员工号'"
-                                  << "1,2"
+                                  << "{Ctrl+A}{Ctrl+V}" << kNotAnInteger << "1,2"
                                   << "abc";
 }
 
@@ -445,7 +400,7 @@ void DBEditTest::pendingTextIsCollected()
     QFETCH(QString, error);
     QFETCH(QString, stored);
     QFETCH(QString, shown);
-    Bench bench("ryxx.DB", kOneStaff, "员工号");
+    Bench bench(kTwoRecords, "Code");
     bench.table.Open();
     QGuiApplication::clipboard()->setText(clipboard);
     QVERIFY(bench.show());
@@ -455,7 +410,7 @@ void DBEditTest::pendingTextIsCollected()
     QAbstractButton *b = bench.navigator.button(button);
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
 
-    QCOMPARE(bench.folder.storedValues("ryxx.DB", "员工号"), stored);
+    QCOMPARE(bench.folder.storedValues("items.DB", "Code"), stored);
     QCOMPARE(bench.box.text(), shown);
     QVERIFY(bench.box.hasFocus());
     QCOMPARE(boxes.boxes.size(), error.isEmpty() ? 0 : 1);
