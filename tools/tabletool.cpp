@@ -105,8 +105,8 @@ public:
     {
         for (qsizetype i = 0; i < m_fields.size(); ++i) {
             const fieldtext::StoredValue &v = values[i];
-            m_cells.push_back({v.type, v.number, m_text.size(), v.text.size()});
-            m_text.append(v.text);
+            m_cells.push_back({v.type, v.number, qsizetype(m_text.size()), v.text.size()});
+            m_text.append(v.text.data(), size_t(v.text.size()));
         }
         m_lines.push_back(line);
         if (m_lines.size() == kBatch)
@@ -141,7 +141,7 @@ private:
     fieldtext::StoredValue value(qsizetype row, qsizetype field) const
     {
         const Cell &c = m_cells[size_t(row * m_fields.size() + field)];
-        return {c.type, c.number, QByteArrayView(m_text.constData() + c.offset, c.size)};
+        return {c.type, c.number, QByteArrayView(m_text.data() + c.offset, c.size)};
     }
 
     void flush()
@@ -182,7 +182,7 @@ private:
         int index = 1;
         for (qsizetype r = first; r < first + count; ++r) {
             for (qsizetype i = 0; i < m_fields.size(); ++i)
-                tablefile::bindStored(stmt, index++, value(r, i));
+                tablefile::bindStored(stmt, index++, value(r, i), false);
         }
         stmt.step();
     }
@@ -208,8 +208,8 @@ private:
     Where m_where;
     std::unique_ptr<SqliteStatement> m_single;
     std::unique_ptr<SqliteStatement> m_full;
-    std::vector<Cell> m_cells; // the values of the queued records, record by record
-    QByteArray m_text;
+    std::vector<Cell> m_cells;   // the values of the queued records, record by record
+    std::string m_text;          // bound in place: it stays put while a batch is stored
     std::vector<qint64> m_lines; // the line of each queued record
 };
 

@@ -201,7 +201,7 @@ void bindValue(SqliteStatement &stmt, int index, const FieldDef &field, const QV
     bindStored(stmt, index, fieldtext::storedValue(field, value, &text));
 }
 
-void bindStored(SqliteStatement &stmt, int index, const fieldtext::StoredValue &value)
+void bindStored(SqliteStatement &stmt, int index, const fieldtext::StoredValue &value, bool copy)
 {
     switch (value.type) {
     case fieldtext::StoredValue::Blank:
@@ -211,7 +211,10 @@ void bindStored(SqliteStatement &stmt, int index, const fieldtext::StoredValue &
         stmt.bindInt(index, value.number);
         break;
     case fieldtext::StoredValue::Text:
-        stmt.bindText(index, value.text.data(), int(value.text.size()));
+        if (copy)
+            stmt.bindText(index, value.text.data(), int(value.text.size()));
+        else
+            stmt.bindTextInPlace(index, value.text.data(), int(value.text.size()));
         break;
     }
 }
