@@ -12,7 +12,10 @@ bool CsvReader::fill()
 {
     if (m_pos < m_buffer.size())
         return true;
-    m_buffer = m_in.read(kChunk);
+    // Read into the same memory each time, rather than into a new megabyte.
+    m_buffer.resize(kChunk);
+    const qint64 got = m_in.read(m_buffer.data(), kChunk);
+    m_buffer.resize(got > 0 ? qsizetype(got) : 0);
     m_pos = 0;
     return !m_buffer.isEmpty();
 }
