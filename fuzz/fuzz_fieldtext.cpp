@@ -1,6 +1,7 @@
 // Typed text to a field's value and back, for every kind a form types into, under locale
 // settings taken from the input's first bytes. A value's text must read back as the same value,
-// and so must its ISO text, in every locale.
+// and so must its ISO text, in every locale. The strict conversion straight from UTF-8 (the
+// import's) must store what the conversion through QString stores, or refuse alike.
 #include "fuzz/fuzzsupport.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/fieldtext.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -115,6 +117,34 @@ void checkIsoText(const QString &text)
                       "ISO date-time", text);
 }
 
+// What the strict conversion stores, or why it refuses: "" for blank, "#n" for a number,
+// "'text" for text, "!reason" for a refusal.
+QString strictOutcome(const std::function<fieldtext::StoredValue(QByteArray *)> &convert)
+{
+    try {
+        QByteArray buffer;
+        const fieldtext::StoredValue v = convert(&buffer);
+        if (v.type == fieldtext::StoredValue::Number)
+            return u'#' + QString::number(v.number);
+        return v.type == fieldtext::StoredValue::Text ? u'\'' + QString::fromUtf8(v.text)
+                                                      : QString();
+    } catch (const Error &e) {
+        return u'!' + e.message();
+    }
+}
+
+void checkStrictStored(const FieldDef &field, const QByteArray &utf8)
+{
+    const QString direct = strictOutcome(
+        [&](QByteArray *buffer) { return fieldtext::strictStoredValue(field, utf8, buffer); });
+    const QString throughQString = strictOutcome([&](QByteArray *buffer) {
+        return fieldtext::storedValue(
+            field, fieldtext::strictValueFromText(field, QString::fromUtf8(utf8)), buffer);
+    });
+    fuzz::require(direct == throughQString, "strict conversion from UTF-8 differs",
+                  direct + u'\n' + throughQString);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -127,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const FieldDef field{QStringLiteral("f"), kinds[in.pick(kinds.size())], 1 + in.pick(40)};
     const QString text = QString::fromUtf8(in.rest());
     checkIsoText(text);
+    checkStrictStored(field, in.rest());
 
     QVariant value;
     try {

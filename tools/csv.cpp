@@ -12,7 +12,10 @@ bool CsvReader::fill()
 {
     if (m_pos < m_buffer.size())
         return true;
-    m_buffer = m_in.read(kChunk);
+    // Read into the same memory each time, rather than into a new megabyte.
+    m_buffer.resize(kChunk);
+    const qint64 got = m_in.read(m_buffer.data(), kChunk);
+    m_buffer.resize(got > 0 ? qsizetype(got) : 0);
     m_pos = 0;
     return !m_buffer.isEmpty();
 }
@@ -29,7 +32,6 @@ int CsvReader::get()
 
 bool CsvReader::next(std::vector<std::string> &fields)
 {
-    fields.clear();
     if (!m_started) {
         m_started = true;
         if (peek() == 0xEF) {
@@ -39,13 +41,36 @@ bool CsvReader::next(std::vector<std::string> &fields)
                 m_pos += 3;
         }
     }
-    if (peek() < 0)
+    if (peek() < 0) {
+        fields.clear();
         return false;
+    }
     m_recordLine = m_line;
-    std::string field;
+    // The strings of the last record are filled anew, so that their memory serves again.
+    size_t count = 0;
+    const auto nextField = [&]() -> std::string & {
+        if (count == fields.size())
+            fields.emplace_back();
+        std::string &f = fields[count++];
+        f.clear();
+        return f;
+    };
+    std::string *field = &nextField();
     for (;;) {
+        if (fill()) {
+            // Plain bytes go over in one piece, up to the next that means something.
+            const char *begin = m_buffer.constData() + m_pos;
+            const char *end = m_buffer.constData() + m_buffer.size();
+            const char *p = begin;
+            while (p < end && *p != ',' && *p != '\n' && *p != '\r' && *p != '"')
+                ++p;
+            field->append(begin, size_t(p - begin));
+            m_pos += p - begin;
+            if (p == end)
+                continue;
+        }
         int c = get();
-        if (c == '"' && field.empty()) {
+        if (c == '"' && field->empty()) {
             // A quoted field runs to the next lone quote.
             for (;;) {
                 c = get();
@@ -59,7 +84,7 @@ bool CsvReader::next(std::vector<std::string> &fields)
                 } else if (c == '\n') {
                     ++m_line;
                 }
-                field.push_back(char(c));
+                field->push_back(char(c));
             }
             c = get();
             if (c != ',' && c != '\n' && c != '\r' && c >= 0) {
@@ -68,8 +93,7 @@ bool CsvReader::next(std::vector<std::string> &fields)
             }
         }
         if (c == ',') {
-            fields.push_back(std::move(field));
-            field.clear();
+            field = &nextField();
             continue;
         }
         if (c == '\r' && peek() == '\n')
@@ -77,10 +101,10 @@ bool CsvReader::next(std::vector<std::string> &fields)
         if (c == '\n' || c == '\r' || c < 0) {
             if (c >= 0)
                 ++m_line;
-            fields.push_back(std::move(field));
+            fields.resize(count);
             return true;
         }
-        field.push_back(char(c));
+        field->push_back(char(c));
     }
 }
 

@@ -100,20 +100,37 @@ public:
     }
 
     // Queues one record, stored at the latest by finish(); throws why a record was refused.
+    // The values are in their stored form, one for each field; their text is copied.
+    void add(const fieldtext::StoredValue *values, qint64 line)
+    {
+        for (qsizetype i = 0; i < m_fields.size(); ++i) {
+            const fieldtext::StoredValue &v = values[i];
+            m_cells.push_back({v.type, v.number, qsizetype(m_text.size()), v.text.size()});
+            m_text.append(v.text.data(), size_t(v.text.size()));
+        }
+        m_lines.push_back(line);
+        if (m_lines.size() == kBatch)
+            flush();
+    }
     void add(const QList<QVariant> &values, qint64 line)
     {
-        m_rows.append({values, line});
-        if (m_rows.size() == kBatch)
-            flush();
+        std::vector<fieldtext::StoredValue> stored(m_fields.size());
+        std::vector<QByteArray> text(m_fields.size());
+        for (qsizetype i = 0; i < m_fields.size(); ++i)
+            stored[i] = fieldtext::storedValue(*m_fields[i], values[i], &text[i]);
+        add(stored.data(), line);
     }
     void finish() { flush(); }
 
 private:
-    static constexpr int kBatch = 128;
-    struct Row
+    static constexpr qsizetype kBatch = 128;
+    // A queued value, its text kept in m_text.
+    struct Cell
     {
-        QList<QVariant> values;
-        qint64 line;
+        fieldtext::StoredValue::Type type;
+        qint64 number;
+        qsizetype offset;
+        qsizetype size;
     };
 
     std::unique_ptr<SqliteStatement> prepare(const QList<int> &fields, int rows) const
@@ -121,28 +138,42 @@ private:
         return std::make_unique<SqliteStatement>(m_table.db(), m_table.sql().insert(fields, rows));
     }
 
+    fieldtext::StoredValue value(qsizetype row, qsizetype field) const
+    {
+        const Cell &c = m_cells[size_t(row * m_fields.size() + field)];
+        return {c.type, c.number, QByteArrayView(m_text.data() + c.offset, c.size)};
+    }
+
     void flush()
     {
-        if (m_rows.isEmpty())
+        const auto rows = qsizetype(m_lines.size());
+        if (rows == 0)
             return;
-        if (m_rows.size() == kBatch) {
+        if (rows == kBatch) {
             try {
                 run(*m_full, 0, kBatch);
-                m_rows.clear();
+                clear();
                 return;
             } catch (const Error &e) {
                 if ((e.code() & 0xff) != SQLITE_CONSTRAINT)
                     m_table.fail(e);
             }
         }
-        for (qsizetype r = 0; r < m_rows.size(); ++r) {
+        for (qsizetype r = 0; r < rows; ++r) {
             try {
                 run(*m_single, r, 1);
             } catch (const Error &e) {
-                refuse(e, m_rows[r]);
+                refuse(e, r);
             }
         }
-        m_rows.clear();
+        clear();
+    }
+
+    void clear()
+    {
+        m_cells.clear();
+        m_text.clear();
+        m_lines.clear();
     }
 
     void run(SqliteStatement &stmt, qsizetype first, qsizetype count)
@@ -151,20 +182,24 @@ private:
         int index = 1;
         for (qsizetype r = first; r < first + count; ++r) {
             for (qsizetype i = 0; i < m_fields.size(); ++i)
-                tablefile::bindValue(stmt, index++, *m_fields[i], m_rows[r].values[i]);
+                tablefile::bindStored(stmt, index++, value(r, i), false);
         }
         stmt.step();
     }
 
-    [[noreturn]] void refuse(const Error &e, const Row &row) const
+    [[noreturn]] void refuse(const Error &e, qsizetype row) const
     {
+        const qint64 line = m_lines[size_t(row)];
         const int clash = tablefile::violatedKey(e, m_fields);
         if (clash >= 0) {
-            throw Error(m_where(row.line, m_fields[clash]->name) +
-                        tablefile::keyUsed(row.values[clash].toString()));
+            const fieldtext::StoredValue v = value(row, clash);
+            throw Error(m_where(line, m_fields[clash]->name) +
+                        tablefile::keyUsed(v.type == fieldtext::StoredValue::Number
+                                               ? QString::number(v.number)
+                                               : QString::fromUtf8(v.text)));
         }
         if ((e.code() & 0xff) == SQLITE_CONSTRAINT)
-            throw Error(m_where(row.line, QString()) + e.message());
+            throw Error(m_where(line, QString()) + e.message());
         m_table.fail(e);
     }
 
@@ -173,7 +208,9 @@ private:
     Where m_where;
     std::unique_ptr<SqliteStatement> m_single;
     std::unique_ptr<SqliteStatement> m_full;
-    QList<Row> m_rows;
+    std::vector<Cell> m_cells;   // the values of the queued records, record by record
+    std::string m_text;          // bound in place: it stays put while a batch is stored
+    std::vector<qint64> m_lines; // the line of each queued record
 };
 
 // Runs `work` inside one write transaction on the table: all of it is stored, or none.
@@ -281,7 +318,8 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
     qint64 count = 0;
     Inserter inserter(table, indexes, where);
     inTransaction(table, [&] {
-        QList<QVariant> values(fields.size());
+        std::vector<fieldtext::StoredValue> values(size_t(fields.size()));
+        std::vector<QByteArray> buffers(size_t(fields.size()));
         while (reader.next(raw)) {
             const qint64 line = reader.line();
             if (raw.size() == 1 && raw[0].empty())
@@ -295,13 +333,14 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
             for (qsizetype i = 0; i < fields.size(); ++i) {
                 const std::string &text = raw[size_t(i)];
                 try {
-                    values[i] = fieldtext::strictValueFromText(
-                        *fields[i], QString::fromUtf8(text.data(), qsizetype(text.size())));
+                    values[size_t(i)] = fieldtext::strictStoredValue(
+                        *fields[i], QByteArrayView(text.data(), qsizetype(text.size())),
+                        &buffers[size_t(i)]);
                 } catch (const Error &e) {
                     throw Error(where(line, fields[i]->name) + e.message());
                 }
             }
-            inserter.add(values, line);
+            inserter.add(values.data(), line);
             ++count;
         }
         inserter.finish();

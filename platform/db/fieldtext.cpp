@@ -23,34 +23,53 @@ bool isIntegerKind(FieldKind kind)
         QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, field.name));
 }
 
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+char16_t unit(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
 // Blanks, an optional sign, then digits to the very end. The number must fit the kind's storage
-// (32 bits, or 64 for LargeInt); the narrower SmallInt range is a separate message.
-qint64 parseInteger(const FieldDef &field, const QString &text)
+// (32 bits, or 64 for LargeInt); the narrower SmallInt range is a separate message. False when
+// the text is not such a number. Reads UTF-16 and UTF-8 text alike.
+template <typename View> bool readInteger(const FieldDef &field, View text, qint64 *value)
 {
     const bool wide = field.kind == FieldKind::LargeInt;
     qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
+    while (i < text.size() && unit(text[i]) == u' ')
         ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
+    if (i < text.size() && (unit(text[i]) == u'+' || unit(text[i]) == u'-'))
+        negative = unit(text[i++]) == u'-';
     if (i == text.size())
-        throwInvalidInteger(field, text);
+        return false;
     const quint64 positiveMax =
         wide ? quint64(std::numeric_limits<qint64>::max()) : quint64(0x7FFFFFFF);
     const quint64 limit = positiveMax + (negative ? 1 : 0);
     quint64 magnitude = 0;
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = unit(text[i]);
         if (c < u'0' || c > u'9')
-            throwInvalidInteger(field, text);
+            return false;
         const unsigned digit = c - u'0';
         if (magnitude > (limit - digit) / 10)
-            throwInvalidInteger(field, text);
+            return false;
         magnitude = magnitude * 10 + digit;
     }
     // -limit without overflow: the most negative value has no positive twin.
-    return negative ? qint64(0 - magnitude) : qint64(magnitude);
+    *value = negative ? qint64(0 - magnitude) : qint64(magnitude);
+    return true;
+}
+
+qint64 parseInteger(const FieldDef &field, const QString &text)
+{
+    qint64 value = 0;
+    if (!readInteger(field, QStringView(text), &value))
+        throwInvalidInteger(field, text);
+    return value;
 }
 
 QVariant integerFromText(const FieldDef &field, const QString &text)
@@ -78,6 +97,40 @@ QVariant stringFromText(const FieldDef &field, const QString &text)
     }
     return text;
 }
+
+// Bytes that UTF-8 text takes in GBK, every character encodable; -1 for text this does not
+// measure. It reads only characters below the surrogates (ASCII and the Chinese characters
+// among them) and leaves the rest, valid or not, to the conversion through QString.
+int gbkBytesOfUtf8(QByteArrayView utf8)
+{
+    int total = 0;
+    for (qsizetype i = 0; i < utf8.size();) {
+        const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(utf8[k]); };
+        const auto continues = [&](qsizetype k) {
+            return k < utf8.size() && (byte(k) & 0xC0) == 0x80;
+        };
+        char32_t ch = byte(i);
+        if (ch < 0x80) {
+            ++i;
+        } else if (ch >= 0xC2 && ch <= 0xDF && continues(i + 1)) {
+            ch = (ch & 0x1F) << 6 | (byte(i + 1) & 0x3F);
+            i += 2;
+        } else if (ch >= 0xE0 && ch <= 0xEC && continues(i + 1) && continues(i + 2)) {
+            ch = (ch & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F);
+            if (ch < 0x800)
+                return -1; // too long a sequence for its character
+            i += 3;
+        } else {
+            return -1;
+        }
+        const int bytes = gbk::charBytes(ch);
+        if (!bytes)
+            return -1;
+        total += bytes;
+    }
+    return total;
+}
+
 } // namespace
 
 namespace fieldtext {
@@ -204,6 +257,68 @@ QVariant strictValueFromText(const FieldDef &field, const QString &text)
                         .arg(field.size));
     }
     return v;
+}
+
+StoredValue storedValue(const FieldDef &field, const QVariant &value, QByteArray *buffer)
+{
+    if (value.isNull())
+        return {};
+    switch (field.kind) {
+    case FieldKind::Date:
+        *buffer = isotext::fromDate(value.toDate()).toUtf8();
+        break;
+    case FieldKind::DateTime:
+        *buffer = isotext::fromDateTime(value.toDateTime()).toUtf8();
+        break;
+    case FieldKind::String:
+    case FieldKind::Memo:
+        *buffer = value.toString().toUtf8();
+        break;
+    default:
+        return {StoredValue::Number, value.toLongLong(), {}};
+    }
+    return {StoredValue::Text, 0, *buffer};
+}
+
+StoredValue strictStoredValue(const FieldDef &field, QByteArrayView utf8, QByteArray *buffer)
+{
+    if (utf8.isEmpty())
+        return {};
+    switch (field.kind) {
+    case FieldKind::SmallInt:
+    case FieldKind::AutoInc:
+    case FieldKind::Integer:
+    case FieldKind::LargeInt: {
+        qint64 v = 0;
+        if (!readInteger(field, utf8, &v))
+            break;
+        if (field.kind == FieldKind::SmallInt ? v >= -32768 && v <= 32767
+                                              : field.kind != FieldKind::AutoInc || v >= 1)
+            return {StoredValue::Number, v, {}};
+        break;
+    }
+    case FieldKind::String:
+    case FieldKind::Memo: {
+        const int bytes = gbkBytesOfUtf8(utf8);
+        if (bytes >= 0 && (field.kind == FieldKind::Memo || bytes <= field.size))
+            return {StoredValue::Text, 0, utf8};
+        break;
+    }
+    case FieldKind::Date:
+    case FieldKind::DateTime: {
+        buffer->resize(23);
+        const int bytes = field.kind == FieldKind::Date
+                              ? isotext::storedDate(utf8, buffer->data())
+                              : isotext::storedDateTime(utf8, buffer->data());
+        if (bytes)
+            return {StoredValue::Text, 0, QByteArrayView(buffer->constData(), bytes)};
+        break;
+    }
+    default:
+        break;
+    }
+    // Refused (or of a form read only the long way): the conversion through QString says why.
+    return storedValue(field, strictValueFromText(field, QString::fromUtf8(utf8)), buffer);
 }
 
 } // namespace fieldtext

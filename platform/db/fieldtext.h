@@ -2,6 +2,8 @@
 
 #include "platform/db/fieldkind.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QVariant>
 #include <Qt>
 
@@ -34,5 +36,25 @@ int defaultDisplayWidth(const FieldDef &field);
 // must be 1 or more, so that nothing converted here reads back as damaged. Empty text is blank.
 // Throws Error with the reason.
 QVariant strictValueFromText(const FieldDef &field, const QString &text);
+
+// A value in the form a table file stores it and CSV exchanges it: blank, a whole number (the
+// integer kinds), or UTF-8 text (String and Memo text as it is, dates and times in the ISO form
+// of isotext::fromDate and isotext::fromDateTime).
+struct StoredValue
+{
+    enum Type { Blank, Number, Text };
+    Type type = Blank;
+    qint64 number = 0;
+    QByteArrayView text;
+};
+
+// The stored form of a value. Its text lies in `buffer` (or in the value's own text).
+StoredValue storedValue(const FieldDef &field, const QVariant &value, QByteArray *buffer);
+
+// strictValueFromText for UTF-8 text, giving straight away the stored form of the value that it
+// gives, or throwing the same Error: the same values are refused with the same reasons. Made for
+// reading many values at once, it takes the common forms without making a QString or a QVariant.
+// The result's text lies in `utf8` or in `buffer`.
+StoredValue strictStoredValue(const FieldDef &field, QByteArrayView utf8, QByteArray *buffer);
 
 } // namespace fieldtext

@@ -56,6 +56,11 @@ void SqliteStatement::bindText(int index, const char *utf8, int bytes)
     sqlite3_bind_text(m_stmt, index, utf8, bytes, SQLITE_TRANSIENT);
 }
 
+void SqliteStatement::bindTextInPlace(int index, const char *utf8, int bytes)
+{
+    sqlite3_bind_text(m_stmt, index, utf8, bytes, SQLITE_STATIC);
+}
+
 int SqliteStatement::columnCount() const
 {
     return sqlite3_column_count(m_stmt);

@@ -23,6 +23,8 @@ public:
     void bindInt(int index, qint64 value);
     void bindText(int index, const QString &text);
     void bindText(int index, const char *utf8, int bytes);
+    // Binds text without a copy: it must stay in place until the statement has been stepped.
+    void bindTextInPlace(int index, const char *utf8, int bytes);
 
     int columnCount() const;
     QString columnName(int column) const;

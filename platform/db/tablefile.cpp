@@ -197,23 +197,24 @@ QList<int> matchFields(const QList<FieldDef> &declared, const QList<StoredField>
 
 void bindValue(SqliteStatement &stmt, int index, const FieldDef &field, const QVariant &value)
 {
-    if (value.isNull()) {
+    QByteArray text;
+    bindStored(stmt, index, fieldtext::storedValue(field, value, &text));
+}
+
+void bindStored(SqliteStatement &stmt, int index, const fieldtext::StoredValue &value, bool copy)
+{
+    switch (value.type) {
+    case fieldtext::StoredValue::Blank:
         stmt.bindNull(index);
-        return;
-    }
-    switch (field.kind) {
-    case FieldKind::Date:
-        stmt.bindText(index, isotext::fromDate(value.toDate()));
         break;
-    case FieldKind::DateTime:
-        stmt.bindText(index, isotext::fromDateTime(value.toDateTime()));
+    case fieldtext::StoredValue::Number:
+        stmt.bindInt(index, value.number);
         break;
-    case FieldKind::String:
-    case FieldKind::Memo:
-        stmt.bindText(index, value.toString());
-        break;
-    default:
-        stmt.bindInt(index, value.toLongLong());
+    case fieldtext::StoredValue::Text:
+        if (copy)
+            stmt.bindText(index, value.text.data(), int(value.text.size()));
+        else
+            stmt.bindTextInPlace(index, value.text.data(), int(value.text.size()));
         break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/fieldkind.h"
+#include "platform/db/fieldtext.h"
 #include "platform/db/tabledef.h"
 
 #include <QList>
@@ -47,6 +48,10 @@ QList<int> matchFields(const QList<FieldDef> &declared, const QList<StoredField>
 
 // Binds a field's value in its stored form (integers, UTF-8 text, ISO dates) to a parameter.
 void bindValue(SqliteStatement &stmt, int index, const FieldDef &field, const QVariant &value);
+// Binds a value already in its stored form. Unless `copy`, its text must stay in place until the
+// statement has been stepped.
+void bindStored(SqliteStatement &stmt, int index, const fieldtext::StoredValue &value,
+                bool copy = true);
 
 // Reads a stored value. When it does not fit the field (another tool wrote it), returns a null
 // QVariant and sets *problem to a description of what is there.

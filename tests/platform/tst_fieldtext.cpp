@@ -113,6 +113,8 @@ private slots:
     void kindNamesAndFamilies();
     void isoText_data();
     void isoText();
+    void strictStoredValue_data();
+    void strictStoredValue();
     void fromLocale_data();
     void fromLocale();
     void systemLocale_data();
@@ -625,11 +627,95 @@ void TestFieldText::isoText()
 
     const QVariant parsed = withTime ? isotext::toDateTime(text) : isotext::toDate(text);
     QCOMPARE(parsed, value);
+    // Read from UTF-8, the same text gives the same value's stored form, or nothing.
+    char stored[23];
+    const QByteArray utf8 = text.toUtf8();
+    const int bytes =
+        withTime ? isotext::storedDateTime(utf8, stored) : isotext::storedDate(utf8, stored);
+    QCOMPARE(QString::fromUtf8(stored, bytes), canonical);
     if (value.isNull())
         return;
     const QString written =
         withTime ? isotext::fromDateTime(parsed.toDateTime()) : isotext::fromDate(parsed.toDate());
     QCOMPARE(written, canonical);
+}
+
+void TestFieldText::strictStoredValue_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("utf8");
+
+    const auto add = [](const char *name, FieldKind kind, int size, const QByteArray &utf8) {
+        QTest::newRow(name) << int(kind) << size << utf8;
+    };
+    add("blank", FieldKind::SmallInt, 0, "");
+    add("small", FieldKind::SmallInt, 0, "  -32768");
+    add("small, plus", FieldKind::SmallInt, 0, "+32767");
+    add("small too large", FieldKind::SmallInt, 0, "32768");
+    add("small, inner blank", FieldKind::SmallInt, 0, "1 2");
+    add("sign alone", FieldKind::SmallInt, 0, "-");
+    add("full-width digit", FieldKind::SmallInt, 0, "\xEF\xBC\x91");
+    add("integer", FieldKind::Integer, 0, "-2147483648");
+    add("integer too large", FieldKind::Integer, 0, "2147483648");
+    add("large", FieldKind::LargeInt, 0, "-9223372036854775808");
+    add("large too large", FieldKind::LargeInt, 0, "9223372036854775808");
+    add("record number", FieldKind::AutoInc, 0, "1");
+    add("record number 0", FieldKind::AutoInc, 0, "0");
+    add("ascii", FieldKind::String, 4, "ab c");
+    add("ascii too long", FieldKind::String, 4, "abcde");
+    add("chinese", FieldKind::String, 4, "出入");
+    add("chinese too long", FieldKind::String, 3, "出入");
+    add("two-byte sequence", FieldKind::String, 4, "\xC3\xA9");  // é
+    add("overlong two bytes", FieldKind::String, 4, "\xC1\x81"); // 'A', said too long
+    add("overlong three bytes", FieldKind::String, 4, "\xE0\x81\x81");
+    add("cut sequence", FieldKind::String, 4, "\xE5\x87");
+    add("stray continuation", FieldKind::String, 4, "a\x87");
+    add("invalid byte", FieldKind::String, 4, "\xFF");
+    add("surrogate", FieldKind::String, 4, "\xED\xA0\x80");
+    add("byte-order mark", FieldKind::String, 4,
+        "\xEF\xBB\xBF"
+        "a");
+    add("euro sign", FieldKind::String, 4, "\xE2\x82\xAC");
+    add("emoji", FieldKind::String, 4, "\xF0\x9F\x98\x80");
+    add("memo", FieldKind::Memo, 0, QByteArray(300, 'x'));
+    add("memo emoji", FieldKind::Memo, 0, "x\xF0\x9F\x98\x80");
+    add("date", FieldKind::Date, 0, "2024-02-29");
+    add("no such date", FieldKind::Date, 0, "2023-02-29");
+    add("date and time", FieldKind::DateTime, 0, "2024-02-29T23:59");
+    add("date and time, fraction", FieldKind::DateTime, 0, "2024-02-29 23:59:59.9");
+    add("hour 24", FieldKind::DateTime, 0, "2024-02-29 24:00");
+    add("full-width colon", FieldKind::DateTime, 0,
+        "2024-02-29 23\xEF\xBC\x9A"
+        "59");
+}
+
+void TestFieldText::strictStoredValue()
+{
+    QFETCH(int, kind);
+    QFETCH(int, size);
+    QFETCH(QByteArray, utf8);
+    const FieldDef f = field(FieldKind(kind), size);
+
+    // What is stored, or the reason for refusing.
+    const auto outcome = [&](const std::function<fieldtext::StoredValue(QByteArray *)> &convert) {
+        try {
+            QByteArray text;
+            const fieldtext::StoredValue v = convert(&text);
+            return v.type == fieldtext::StoredValue::Blank    ? QStringLiteral("blank")
+                   : v.type == fieldtext::StoredValue::Number ? QString::number(v.number)
+                                                              : u'"' + QString::fromUtf8(v.text);
+        } catch (const Error &e) {
+            return QStringLiteral("refused: ") + e.message();
+        }
+    };
+    const QString expected = outcome([&](QByteArray *text) {
+        return fieldtext::storedValue(f, fieldtext::strictValueFromText(f, QString::fromUtf8(utf8)),
+                                      text);
+    });
+    const QString actual =
+        outcome([&](QByteArray *text) { return fieldtext::strictStoredValue(f, utf8, text); });
+    QCOMPARE(actual, expected);
 }
 
 void TestFieldText::fromLocale_data()
