@@ -1,10 +1,10 @@
+#include "platform/db/tablestore.h"
 #include "platform/error.h"
 #include "tools/tabletool.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
-#include <sqlite3.h>
 
 namespace {
 
@@ -95,10 +95,7 @@ int run(const QStringList &args)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    // The tool does all its work on one thread: SQLite need not guard its connections and memory
-    // against others, nor count the memory it takes, which costs a lock at every allocation.
-    sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    useStorageFromOneThread();
     try {
         return run(app.arguments().mid(1));
     } catch (const Error &e) {

@@ -3,10 +3,7 @@
 #include "data/tables.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/fieldtext.h"
-#include "platform/db/foldersession.h"
-#include "platform/db/sqlite.h"
-#include "platform/db/tablefile.h"
-#include "platform/db/tablesql.h"
+#include "platform/db/tablestore.h"
 #include "platform/error.h"
 #include "tools/csv.h"
 #include "tools/sampledata.h"
@@ -19,7 +16,7 @@ namespace tabletool {
 
 namespace {
 
-// A table file attached for the tool's work, checked against its declaration.
+// A table opened for the tool's work, checked against its declaration.
 class OpenTable
 {
 public:
@@ -31,18 +28,15 @@ public:
                             .arg(path, fileNames().join(QStringLiteral(", "))));
         }
         const QFileInfo info(path);
-        m_session = FolderSession::forFolder(info.absolutePath());
-        m_table = m_session->attach(info.fileName());
-        m_sql = std::make_unique<TableSql>(m_table.schema, m_table.table, m_def->fields);
+        m_store = openTableStore(info.absolutePath(), info.fileName());
         try {
-            m_columns = tablefile::matchFields(
-                m_def->fields, tablefile::storedFields(db(), m_table.schema, m_table.table));
+            m_store->declare(m_def->fields);
         } catch (const Error &e) {
-            m_session->detach(m_table.schema);
-            throw Error(QStringLiteral("%1: %2").arg(m_table.path, e.message()));
+            if (e.isStorage())
+                throw;
+            throw Error(QStringLiteral("%1: %2").arg(m_store->location(), e.message()));
         }
     }
-    ~OpenTable() { m_session->detach(m_table.schema); }
 
     static QStringList fileNames()
     {
@@ -52,187 +46,13 @@ public:
         return names;
     }
 
-    sqlite3 *db() const { return m_session->handle(); }
     const TableDef &def() const { return *m_def; }
-    const FolderSession::Table &file() const { return m_table; }
-    const TableSql &sql() const { return *m_sql; }
-    // Throws the storage's message for a failure on this file.
-    [[noreturn]] void fail(const Error &e) const { throw tablefile::inFile(e, m_table.path); }
-    // Throws unless the value in `column` of a record read by sql().selectAll() fits `field`.
-    void checkValue(const SqliteStatement &rows, int column, const FieldDef &field,
-                    QVariant *value = nullptr) const
-    {
-        QString problem;
-        const QVariant v = tablefile::readValue(rows, column, field, &problem);
-        if (!problem.isEmpty()) {
-            throw Error(
-                tablefile::valueDoesNotFit(m_table.path, rows.columnInt(0), field.name, problem));
-        }
-        if (value)
-            *value = v;
-    }
+    TableStore &store() const { return *m_store; }
 
 private:
     const TableDef *m_def = nullptr;
-    std::shared_ptr<FolderSession> m_session;
-    FolderSession::Table m_table;
-    std::unique_ptr<TableSql> m_sql;
-    QList<int> m_columns;
+    std::unique_ptr<TableStore> m_store;
 };
-
-// Where a refused value stands, as the start of a message: "file: line 3, field 'x': ".
-using Where = std::function<QString(qint64 line, const QString &field)>;
-
-// Adds records to an open table inside one transaction that the caller commits. Records go in
-// batches of many rows per statement, which costs SQLite far less than a statement per row; a
-// batch that fails is rolled back as a whole and tried row by row to find the record at fault.
-class Inserter
-{
-public:
-    // `fields` index the table's declared fields, in the order of the values added.
-    Inserter(const OpenTable &table, const QList<int> &fields, Where where)
-        : m_table(table), m_where(std::move(where))
-    {
-        for (int i : fields)
-            m_fields << &table.def().fields[i];
-        m_single = prepare(fields, 1);
-        m_full = prepare(fields, kBatch);
-    }
-
-    // Queues one record, stored at the latest by finish(); throws why a record was refused.
-    // The values are in their stored form, one for each field; their text is copied.
-    void add(const fieldtext::StoredValue *values, qint64 line)
-    {
-        for (qsizetype i = 0; i < m_fields.size(); ++i) {
-            const fieldtext::StoredValue &v = values[i];
-            m_cells.push_back({v.type, v.number, qsizetype(m_text.size()), v.text.size()});
-            m_text.append(v.text.data(), size_t(v.text.size()));
-        }
-        m_lines.push_back(line);
-        if (m_lines.size() == kBatch)
-            flush();
-    }
-    void add(const QList<QVariant> &values, qint64 line)
-    {
-        std::vector<fieldtext::StoredValue> stored(m_fields.size());
-        std::vector<QByteArray> text(m_fields.size());
-        for (qsizetype i = 0; i < m_fields.size(); ++i)
-            stored[i] = fieldtext::storedValue(*m_fields[i], values[i], &text[i]);
-        add(stored.data(), line);
-    }
-    void finish() { flush(); }
-
-private:
-    static constexpr qsizetype kBatch = 128;
-    // A queued value, its text kept in m_text.
-    struct Cell
-    {
-        fieldtext::StoredValue::Type type;
-        qint64 number;
-        qsizetype offset;
-        qsizetype size;
-    };
-
-    std::unique_ptr<SqliteStatement> prepare(const QList<int> &fields, int rows) const
-    {
-        return std::make_unique<SqliteStatement>(m_table.db(), m_table.sql().insert(fields, rows));
-    }
-
-    fieldtext::StoredValue value(qsizetype row, qsizetype field) const
-    {
-        const Cell &c = m_cells[size_t(row * m_fields.size() + field)];
-        return {c.type, c.number, QByteArrayView(m_text.data() + c.offset, c.size)};
-    }
-
-    void flush()
-    {
-        const auto rows = qsizetype(m_lines.size());
-        if (rows == 0)
-            return;
-        if (rows == kBatch) {
-            try {
-                run(*m_full, 0, kBatch);
-                clear();
-                return;
-            } catch (const Error &e) {
-                if ((e.code() & 0xff) != SQLITE_CONSTRAINT)
-                    m_table.fail(e);
-            }
-        }
-        for (qsizetype r = 0; r < rows; ++r) {
-            try {
-                run(*m_single, r, 1);
-            } catch (const Error &e) {
-                refuse(e, r);
-            }
-        }
-        clear();
-    }
-
-    void clear()
-    {
-        m_cells.clear();
-        m_text.clear();
-        m_lines.clear();
-    }
-
-    void run(SqliteStatement &stmt, qsizetype first, qsizetype count)
-    {
-        stmt.reset();
-        int index = 1;
-        for (qsizetype r = first; r < first + count; ++r) {
-            for (qsizetype i = 0; i < m_fields.size(); ++i)
-                tablefile::bindStored(stmt, index++, value(r, i), false);
-        }
-        stmt.step();
-    }
-
-    [[noreturn]] void refuse(const Error &e, qsizetype row) const
-    {
-        const qint64 line = m_lines[size_t(row)];
-        const int clash = tablefile::violatedKey(e, m_fields);
-        if (clash >= 0) {
-            const fieldtext::StoredValue v = value(row, clash);
-            throw Error(m_where(line, m_fields[clash]->name) +
-                        tablefile::keyUsed(v.type == fieldtext::StoredValue::Number
-                                               ? QString::number(v.number)
-                                               : QString::fromUtf8(v.text)));
-        }
-        if ((e.code() & 0xff) == SQLITE_CONSTRAINT)
-            throw Error(m_where(line, QString()) + e.message());
-        m_table.fail(e);
-    }
-
-    const OpenTable &m_table;
-    QList<const FieldDef *> m_fields;
-    Where m_where;
-    std::unique_ptr<SqliteStatement> m_single;
-    std::unique_ptr<SqliteStatement> m_full;
-    std::vector<Cell> m_cells;   // the values of the queued records, record by record
-    std::string m_text;          // bound in place: it stays put while a batch is stored
-    std::vector<qint64> m_lines; // the line of each queued record
-};
-
-// Runs `work` inside one write transaction on the table: all of it is stored, or none.
-void inTransaction(const OpenTable &table, const std::function<void()> &work)
-{
-    if (table.file().readOnly)
-        throw Error(tablefile::storageMessage(SQLITE_READONLY, table.file().path, QString()));
-    try {
-        sqlite::exec(table.db(), QStringLiteral("BEGIN IMMEDIATE"));
-    } catch (const Error &e) {
-        table.fail(e);
-    }
-    try {
-        work();
-        sqlite::exec(table.db(), QStringLiteral("COMMIT"));
-    } catch (const Error &e) {
-        sqlite3_exec(table.db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        if (e.isStorage() && (e.code() & 0xff) != SQLITE_CONSTRAINT)
-            table.fail(e);
-        throw;
-    }
-}
 
 } // namespace
 
@@ -242,12 +62,11 @@ void createTables(const QString &dir)
         throw Error(QStringLiteral("The folder '%1' does not exist").arg(dir));
     QStringList existing;
     for (const TableDef &def : tables::all()) {
-        const QString path = FolderSession::resolveFile(dir, def.fileName);
-        if (QFileInfo::exists(path)) {
-            existing << path;
+        if (tableExists(dir, def.fileName)) {
+            existing << tableLocation(dir, def.fileName);
             continue;
         }
-        tablefile::create(path, def);
+        createTable(dir, def);
     }
     if (!existing.isEmpty()) {
         throw Error(QStringLiteral("These table files exist already and were left untouched: %1")
@@ -260,21 +79,20 @@ void createSample(const QString &dir)
     if (!QFileInfo(dir).isDir())
         throw Error(QStringLiteral("The folder '%1' does not exist").arg(dir));
     for (const TableDef &def : tables::all()) {
-        const QString path = FolderSession::resolveFile(dir, def.fileName);
-        if (QFileInfo::exists(path))
-            throw Error(
-                QStringLiteral("Table file '%1' exists already; nothing was written").arg(path));
+        if (tableExists(dir, def.fileName))
+            throw Error(QStringLiteral("Table file '%1' exists already; nothing was written")
+                            .arg(tableLocation(dir, def.fileName)));
     }
     createTables(dir);
     for (const TableDef &def : tables::all()) {
         OpenTable table(QDir(dir).filePath(def.fileName));
-        Inserter inserter(table, table.sql().insertableFields(),
-                          [](qint64, const QString &) { return QString(); });
-        inTransaction(table, [&] {
-            for (const QList<QVariant> &record : sampledata::records(def))
-                inserter.add(record, 0);
-            inserter.finish();
-        });
+        TableStore &store = table.store();
+        store.load(
+            store.insertableFields(), [](qint64, const QString &) { return QString(); },
+            [&](TableStore::Loader &loader) {
+                for (const QList<QVariant> &record : sampledata::records(def))
+                    loader.add(record, 0);
+            });
     }
 }
 
@@ -310,14 +128,13 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
         indexes << int(f - table.def().fields.data());
     }
 
-    const Where where = [&](qint64 line, const QString &field) {
+    const TableStore::RecordPlace where = [&](qint64 line, const QString &field) {
         return field.isEmpty()
                    ? where0 + QStringLiteral("line %1: ").arg(line)
                    : where0 + QStringLiteral("line %1, field '%2': ").arg(line).arg(field);
     };
     qint64 count = 0;
-    Inserter inserter(table, indexes, where);
-    inTransaction(table, [&] {
+    table.store().load(indexes, where, [&](TableStore::Loader &loader) {
         std::vector<fieldtext::StoredValue> values(size_t(fields.size()));
         std::vector<QByteArray> buffers(size_t(fields.size()));
         while (reader.next(raw)) {
@@ -340,10 +157,9 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
                     throw Error(where(line, fields[i]->name) + e.message());
                 }
             }
-            inserter.add(values.data(), line);
+            loader.add(values.data(), line);
             ++count;
         }
-        inserter.finish();
     });
     return count;
 }
@@ -358,26 +174,21 @@ void exportCsv(const QString &tableFile, QIODevice &out)
         appendCsvField(line, f.name.toStdString());
     }
     line.push_back('\n');
-    try {
-        SqliteStatement rows(table.db(), table.sql().selectAll());
-        while (rows.step()) {
-            for (qsizetype i = 0; i < table.def().fields.size(); ++i) {
-                QVariant v;
-                table.checkValue(rows, int(i + 1), table.def().fields[i], &v);
-                if (i > 0)
-                    line.push_back(',');
-                if (!v.isNull())
-                    appendCsvField(line, rows.columnText(int(i + 1)).toStdString());
-            }
-            line.push_back('\n');
-            if (line.size() > (1u << 16)) {
-                out.write(line.data(), qint64(line.size()));
-                line.clear();
-            }
+    const qsizetype fields = table.def().fields.size();
+    table.store().scan([&](qint64, const fieldtext::StoredValue *values) {
+        for (qsizetype i = 0; i < fields; ++i) {
+            if (i > 0)
+                line.push_back(',');
+            if (values[i].type != fieldtext::StoredValue::Blank)
+                appendCsvField(line,
+                               std::string(values[i].text.data(), size_t(values[i].text.size())));
         }
-    } catch (const Error &e) {
-        table.fail(e);
-    }
+        line.push_back('\n');
+        if (line.size() > (1u << 16)) {
+            out.write(line.data(), qint64(line.size()));
+            line.clear();
+        }
+    });
     out.write(line.data(), qint64(line.size()));
 }
 
@@ -385,9 +196,9 @@ bool check(const QString &dir, QTextStream &out)
 {
     bool allGood = true;
     for (const TableDef &def : tables::all()) {
-        const QString path = FolderSession::resolveFile(dir, def.fileName);
+        const QString path = tableLocation(dir, def.fileName);
         out << def.fileName << ": ";
-        if (!QFileInfo::exists(path)) {
+        if (!tableExists(dir, def.fileName)) {
             out << "missing (" << path << ")\n";
             allGood = false;
             continue;
@@ -397,24 +208,13 @@ bool check(const QString &dir, QTextStream &out)
             // Values first, so that one outside its kind is named by record and field rather
             // than by the constraint the integrity check finds broken.
             qint64 records = 0;
-            SqliteStatement rows(table.db(), table.sql().selectAll());
-            while (rows.step()) {
-                ++records;
-                for (qsizetype i = 0; i < def.fields.size(); ++i)
-                    table.checkValue(rows, int(i + 1), def.fields[i]);
-            }
-            SqliteStatement integrity(table.db(), QStringLiteral("PRAGMA %1.integrity_check")
-                                                      .arg(sqlite::quoted(table.file().schema)));
-            QStringList problems;
-            while (integrity.step()) {
-                if (integrity.columnText(0) != u"ok")
-                    problems << integrity.columnText(0);
-            }
+            table.store().scan([&](qint64, const fieldtext::StoredValue *) { ++records; });
+            const QStringList problems = table.store().integrityProblems();
             if (!problems.isEmpty())
                 throw Error(
                     QStringLiteral("fails the integrity check: %1").arg(problems.join(u"; ")));
             out << "ok, " << records << (records == 1 ? " record" : " records")
-                << (table.file().readOnly ? ", read-only" : "") << '\n';
+                << (table.store().readOnly() ? ", read-only" : "") << '\n';
         } catch (const Error &e) {
             out << e.message() << '\n';
             allGood = false;

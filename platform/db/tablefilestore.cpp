@@ -5,6 +5,8 @@
 #include "platform/db/tablesql.h"
 #include "platform/error.h"
 
+#include <vector>
+
 struct TableFileStore::Statements
 {
     TableSql sql;
@@ -158,4 +160,205 @@ int TableFileStore::count()
     SqliteStatement count(m_session->handle(), m_stmts->sql.count());
     count.step();
     return count.columnInt(0);
+}
+
+QList<int> TableFileStore::insertableFields() const
+{
+    return m_stmts->sql.insertableFields();
+}
+
+// Adds records inside the transaction that load() holds. Records go in batches of many rows per
+// statement, which costs SQLite far less than a statement per row; a batch that fails is rolled
+// back as a whole and tried row by row to find the record at fault.
+class TableFileStore::FileLoader : public TableStore::Loader
+{
+public:
+    FileLoader(const TableFileStore &store, const QList<int> &fields, const RecordPlace &place)
+        : Loader(defs(store, fields)), m_store(store), m_place(place)
+    {
+        m_single = prepare(fields, 1);
+        m_full = prepare(fields, kBatch);
+    }
+
+    using Loader::add;
+    void add(const fieldtext::StoredValue *values, qint64 line) override
+    {
+        for (qsizetype i = 0; i < m_fields.size(); ++i) {
+            const fieldtext::StoredValue &v = values[i];
+            m_cells.push_back({v.type, v.number, qsizetype(m_text.size()), v.text.size()});
+            m_text.append(v.text.data(), size_t(v.text.size()));
+        }
+        m_lines.push_back(line);
+        if (m_lines.size() == kBatch)
+            flush();
+    }
+
+    void flush()
+    {
+        const auto rows = qsizetype(m_lines.size());
+        if (rows == 0)
+            return;
+        if (rows == kBatch) {
+            try {
+                run(*m_full, 0, kBatch);
+                clear();
+                return;
+            } catch (const Error &e) {
+                if ((e.code() & 0xff) != SQLITE_CONSTRAINT)
+                    throw tablefile::inFile(e, m_store.m_file.path);
+            }
+        }
+        for (qsizetype r = 0; r < rows; ++r) {
+            try {
+                run(*m_single, r, 1);
+            } catch (const Error &e) {
+                refuse(e, r);
+            }
+        }
+        clear();
+    }
+
+private:
+    static constexpr qsizetype kBatch = 128;
+    // A queued value, its text kept in m_text.
+    struct Cell
+    {
+        fieldtext::StoredValue::Type type;
+        qint64 number;
+        qsizetype offset;
+        qsizetype size;
+    };
+
+    static QList<const FieldDef *> defs(const TableFileStore &store, const QList<int> &fields)
+    {
+        QList<const FieldDef *> defs;
+        for (int i : fields)
+            defs << &store.m_fields[i];
+        return defs;
+    }
+
+    std::unique_ptr<SqliteStatement> prepare(const QList<int> &fields, int rows) const
+    {
+        return std::make_unique<SqliteStatement>(m_store.m_session->handle(),
+                                                 m_store.m_stmts->sql.insert(fields, rows));
+    }
+
+    fieldtext::StoredValue value(qsizetype row, qsizetype field) const
+    {
+        const Cell &c = m_cells[size_t(row * m_fields.size() + field)];
+        return {c.type, c.number, QByteArrayView(m_text.data() + c.offset, c.size)};
+    }
+
+    void clear()
+    {
+        m_cells.clear();
+        m_text.clear();
+        m_lines.clear();
+    }
+
+    void run(SqliteStatement &stmt, qsizetype first, qsizetype count)
+    {
+        stmt.reset();
+        int index = 1;
+        for (qsizetype r = first; r < first + count; ++r) {
+            for (qsizetype i = 0; i < m_fields.size(); ++i)
+                tablefile::bindStored(stmt, index++, value(r, i), false);
+        }
+        stmt.step();
+    }
+
+    [[noreturn]] void refuse(const Error &e, qsizetype row) const
+    {
+        const qint64 line = m_lines[size_t(row)];
+        const int clash = tablefile::violatedKey(e, m_fields);
+        if (clash >= 0) {
+            const fieldtext::StoredValue v = value(row, clash);
+            throw Error(m_place(line, m_fields[clash]->name) +
+                        tablefile::keyUsed(v.type == fieldtext::StoredValue::Number
+                                               ? QString::number(v.number)
+                                               : QString::fromUtf8(v.text)));
+        }
+        if ((e.code() & 0xff) == SQLITE_CONSTRAINT)
+            throw Error(m_place(line, QString()) + e.message());
+        throw tablefile::inFile(e, m_store.m_file.path);
+    }
+
+    const TableFileStore &m_store;
+    const RecordPlace &m_place;
+    std::unique_ptr<SqliteStatement> m_single;
+    std::unique_ptr<SqliteStatement> m_full;
+    std::vector<Cell> m_cells;   // the values of the queued records, record by record
+    std::string m_text;          // bound in place: it stays put while a batch is stored
+    std::vector<qint64> m_lines; // the line of each queued record
+};
+
+void TableFileStore::load(const QList<int> &fields, const RecordPlace &place,
+                          const std::function<void(Loader &)> &work)
+{
+    sqlite3 *db = m_session->handle();
+    if (m_file.readOnly)
+        throw Error(tablefile::storageMessage(SQLITE_READONLY, m_file.path, QString()));
+    try {
+        sqlite::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const Error &e) {
+        throw tablefile::inFile(e, m_file.path);
+    }
+    try {
+        FileLoader loader(*this, fields, place);
+        work(loader);
+        loader.flush();
+        sqlite::exec(db, QStringLiteral("COMMIT"));
+    } catch (const Error &e) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (e.isStorage() && (e.code() & 0xff) != SQLITE_CONSTRAINT)
+            throw tablefile::inFile(e, m_file.path);
+        throw;
+    }
+}
+
+void TableFileStore::scan(
+    const std::function<void(qint64 key, const fieldtext::StoredValue *values)> &visit)
+{
+    std::vector<fieldtext::StoredValue> values(size_t(m_fields.size()));
+    try {
+        SqliteStatement rows(m_session->handle(), m_stmts->sql.selectAll());
+        while (rows.step()) {
+            const qint64 key = rows.columnInt(0);
+            for (qsizetype i = 0; i < m_fields.size(); ++i) {
+                const int column = int(i + 1);
+                QString problem;
+                const QVariant v = tablefile::readValue(rows, column, m_fields[i], &problem);
+                if (!problem.isEmpty()) {
+                    throw Error(
+                        tablefile::valueDoesNotFit(m_file.path, key, m_fields[i].name, problem));
+                }
+                fieldtext::StoredValue &stored = values[size_t(i)];
+                if (v.isNull()) {
+                    stored = {};
+                } else {
+                    sqlite3_stmt *h = rows.handle();
+                    const auto *text =
+                        reinterpret_cast<const char *>(sqlite3_column_text(h, column));
+                    stored = {fieldtext::StoredValue::Text, 0,
+                              QByteArrayView(text, sqlite3_column_bytes(h, column))};
+                }
+            }
+            visit(key, values.data());
+        }
+    } catch (const Error &e) {
+        throw tablefile::inFile(e, m_file.path);
+    }
+}
+
+QStringList TableFileStore::integrityProblems()
+{
+    SqliteStatement integrity(
+        m_session->handle(),
+        QStringLiteral("PRAGMA %1.integrity_check").arg(sqlite::quoted(m_file.schema)));
+    QStringList problems;
+    while (integrity.step()) {
+        if (integrity.columnText(0) != u"ok")
+            problems << integrity.columnText(0);
+    }
+    return problems;
 }

@@ -27,9 +27,16 @@ public:
     void remove(qint64 key) override;
     void lock(qint64 key) override;
     void unlock(qint64 key) override;
+    void load(const QList<int> &fields, const RecordPlace &place,
+              const std::function<void(Loader &)> &work) override;
+    QList<int> insertableFields() const override;
+    void scan(const std::function<void(qint64 key, const fieldtext::StoredValue *values)> &visit)
+        override;
+    QStringList integrityProblems() override;
 
 private:
     struct Statements;
+    class FileLoader;
     // Runs a statement that writes; the storage's message when it fails.
     void write(SqliteStatement &stmt, const QList<QVariant> &values, const QList<int> &fields);
     [[noreturn]] void fail(const Error &e, const QList<QVariant> &values,

@@ -1,8 +1,45 @@
 #include "platform/db/tablestore.h"
 
+#include "platform/db/tablefile.h"
 #include "platform/db/tablefilestore.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+#include <vector>
+
+void TableStore::Loader::add(const QList<QVariant> &values, qint64 line)
+{
+    std::vector<fieldtext::StoredValue> stored(size_t(m_fields.size()));
+    std::vector<QByteArray> text(size_t(m_fields.size()));
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        stored[size_t(i)] = fieldtext::storedValue(*m_fields[i], values[i], &text[size_t(i)]);
+    add(stored.data(), line);
+}
 
 std::unique_ptr<TableStore> openTableStore(const QString &location, const QString &tableName)
 {
     return std::make_unique<TableFileStore>(location, tableName);
+}
+
+QString tableLocation(const QString &location, const QString &tableName)
+{
+    return FolderSession::resolveFile(location, tableName);
+}
+
+bool tableExists(const QString &location, const QString &tableName)
+{
+    return QFileInfo::exists(tableLocation(location, tableName));
+}
+
+void createTable(const QString &location, const TableDef &def)
+{
+    tablefile::create(tableLocation(location, def.fileName), def);
+}
+
+void useStorageFromOneThread()
+{
+    // SQLite need not guard its connections and memory against other threads, nor count the
+    // memory it takes, which costs a lock at every allocation.
+    sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }

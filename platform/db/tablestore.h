@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/db/fieldtext.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 struct FieldDef;
+struct TableDef;
 
 // One stored record as the storage gives it: its key in the storage's order and its values in
 // the order of the declared fields.
@@ -61,9 +65,57 @@ public:
     // unlock, which never fails.
     virtual void lock(qint64 key) = 0;
     virtual void unlock(qint64 key) = 0;
+
+    // Whole-table work, as vantorel-tables does it.
+
+    // The start of a message that says where a refused record stands ("file: line 3, field
+    // 'x': "); `field` is blank when no one field is at fault.
+    using RecordPlace = std::function<QString(qint64 line, const QString &field)>;
+    // Takes records to be added in bulk; see load().
+    class Loader
+    {
+    public:
+        virtual ~Loader() = default;
+        // Queues a record: the values of the fields given to load(), in their stored form (their
+        // text is copied). Queued records are stored at the latest when the work ends. Throws why
+        // a record was refused: a key value already used or a value the storage refuses,
+        // prefixed with its place.
+        virtual void add(const fieldtext::StoredValue *values, qint64 line) = 0;
+        // The same for values in the fields' kinds.
+        void add(const QList<QVariant> &values, qint64 line);
+
+    protected:
+        explicit Loader(QList<const FieldDef *> fields) : m_fields(std::move(fields)) {}
+        QList<const FieldDef *> m_fields;
+    };
+    // Runs `work` with a loader for records of `fields` (indexes of the declared fields) inside
+    // one write transaction: every record is stored, or none when anything throws. Throws the
+    // storage's message when the table is read-only or the transaction fails.
+    virtual void load(const QList<int> &fields, const RecordPlace &place,
+                      const std::function<void(Loader &)> &work) = 0;
+    // The fields a new record names: all but those the storage numbers itself.
+    virtual QList<int> insertableFields() const = 0;
+
+    // Hands every stored record to `visit` in key order, its values in stored form (the text
+    // stays valid during the call). Throws the message naming record and field when a stored
+    // value does not fit its field, and the storage's message when reading fails.
+    virtual void
+    scan(const std::function<void(qint64 key, const fieldtext::StoredValue *values)> &visit) = 0;
+    // What the storage's own check of the table finds wrong; empty when all is well.
+    virtual QStringList integrityProblems() = 0;
 };
 
 // Opens the table `tableName` ("ryxx.DB", or "RYXX" meaning "ryxx.DB") of the storage at
 // `location` (a folder of table files); declare() comes next. Throws the storage's message
 // naming the table when it is missing, damaged or cannot be opened.
 std::unique_ptr<TableStore> openTableStore(const QString &location, const QString &tableName);
+
+// Where the table `tableName` lives or would live at `location`, as messages name it.
+QString tableLocation(const QString &location, const QString &tableName);
+bool tableExists(const QString &location, const QString &tableName);
+// Makes the empty table `def` at `location`. Refuses (Error) when it exists already.
+void createTable(const QString &location, const TableDef &def);
+
+// Tells the storage that this program does all its storage work on one thread, before it opens
+// anything: the engine then guards nothing against other threads.
+void useStorageFromOneThread();
