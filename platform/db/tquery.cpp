@@ -209,6 +209,8 @@ bool TQuery::moveTo(qint64 row)
         m_row = 0;
         m_rowCount = -1;
         m_lastRead.reset();
+        for (ReadMemo &memo : m_memo)
+            memo.type = -1;
     }
     while (m_row < row) {
         if (!step())
@@ -250,7 +252,7 @@ bool TQuery::fetchNextInto(StoredRecord &record)
     // Let go of the shared values first, so that writing them does not copy them.
     m_lastRead.reset();
     record.key = m_row;
-    readRow(record, true);
+    readRow(record, nullptr);
     m_lastRead = record;
     return true;
 }
@@ -261,21 +263,20 @@ StoredRecord TQuery::currentRecord()
     record.values.resize(Fields().size());
     record.invalid.fill(false, Fields().size());
     record.key = m_row;
-    readRow(record, false);
+    readRow(record, m_lastRead ? &*m_lastRead : nullptr);
     m_lastRead = record;
     return record;
 }
 
-void TQuery::readRow(StoredRecord &record, bool onlyChanged)
+void TQuery::readRow(StoredRecord &record, const StoredRecord *before)
 {
     record.problem.clear();
     for (qsizetype i = 0; i < Fields().size(); ++i) {
         if (m_columns[i] < 0)
             continue; // calculated: always empty
-        if (!readField(i) && onlyChanged && !record.invalid[i])
-            continue;
+        if (!readField(i, record.values[i]) && before)
+            record.values[i] = before->values[i];
         const ReadMemo &memo = m_memo[size_t(i)];
-        record.values[i] = memo.value;
         record.invalid[i] = !memo.problem.isEmpty();
         if (record.invalid[i] && record.problem.isEmpty()) {
             record.problem = error(QStringLiteral("row %1: field '%2' holds %3")
@@ -286,11 +287,12 @@ void TQuery::readRow(StoredRecord &record, bool onlyChanged)
     }
 }
 
-bool TQuery::readField(qsizetype field)
+bool TQuery::readField(qsizetype field, QVariant &into)
 {
     // Rows of a join repeat the values of its outer tables from one row to the next: a column
-    // holding the same bytes as on the row read before keeps the value read then, instead of
-    // converting them again. Only accessors that keep the stored type are used for the check.
+    // holding the same bytes as on the row read before keeps the value read then (in
+    // m_lastRead), instead of converting them again. Only accessors that keep the stored type
+    // are used for the check.
     const int column = m_columns[field];
     ReadMemo &memo = m_memo[size_t(field)];
     // One call on the statement; the value's own accessors need no lock of the connection.
@@ -322,7 +324,7 @@ bool TQuery::readField(qsizetype field)
         return false;
     if (!memo.problem.isEmpty())
         memo.problem.clear();
-    memo.value = tablefile::readValue(*m_cursor, column, Fields()[field]->def(), &memo.problem);
+    into = tablefile::readValue(*m_cursor, column, Fields()[field]->def(), &memo.problem);
     memo.type = type;
     memo.integer = integer;
     memo.real = real;

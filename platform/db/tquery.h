@@ -53,22 +53,22 @@ private:
     bool step();
     // The cursor's row as a record; it becomes m_lastRead.
     StoredRecord currentRecord();
-    // Reads the cursor's row into `record`, which holds a value per field. With `onlyChanged`,
-    // `record` holds the row read before (the memo's) and only the values that differ are
-    // written.
-    void readRow(StoredRecord &record, bool onlyChanged);
-    // Brings field `field`'s memo to the cursor's row; true when its stored bytes differ from
-    // the row read before (or none was).
-    bool readField(qsizetype field);
+    // Reads the cursor's row into `record`, which holds a value per field. A value whose stored
+    // bytes are those of the row read before is copied from `before`, that row; with none,
+    // `record` is that row itself and keeps it.
+    void readRow(StoredRecord &record, const StoredRecord *before);
+    // Brings field `field`'s memo to the cursor's row and, when its stored bytes differ from
+    // the row read before, reads them into `into` and returns true.
+    bool readField(qsizetype field, QVariant &into);
 
-    // A column's value as last read: its stored bytes and what they were read as.
+    // A column's stored bytes on the row read last (m_lastRead, which holds the value read from
+    // them), and what is wrong with them ("" if nothing).
     struct ReadMemo
     {
-        int type = -1; // the SQLite type, -1 before the first read
+        int type = -1; // the SQLite type, -1 when no row was read in this run
         qint64 integer = 0;
         double real = 0;
         QByteArray bytes;
-        QVariant value;
         QString problem;
     };
 

@@ -153,6 +153,8 @@ void ReportLayout::finishPage()
     finished.width = m_page.width;
     finished.height = m_page.height;
     std::swap(finished.items, m_page.items);
+    // The next page holds about as many items: room for them at once, not by growing.
+    m_page.items.reserve(finished.items.size());
     m_sink(std::move(finished));
 }
 
