@@ -287,6 +287,9 @@ void QueryTest::aStepShowsWhatAFreshReadShows_data()
     QTest::newRow("a leave's start that is no date, on every other row")
         << "qjjl.DB"
         << "UPDATE qjjl SET 请假开始时间 = '2026-02-30 09:00:00.000' WHERE 记录号 = 1" << 4;
+    QTest::newRow("a leave's start in full-width digits")
+        << "qjjl.DB"
+        << "UPDATE qjjl SET 请假开始时间 = '２０２４-03-02 09:00:00.000' WHERE 记录号 = 2" << 4;
 }
 
 void QueryTest::aStepShowsWhatAFreshReadShows()
