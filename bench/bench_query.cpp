@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
         const double a = median(ours), b = median(theirs);
         out << QStringLiteral("%1 rows (%2 people, 10 records each in the four record tables), "
                               "median of %3 runs: Open and walk %4 s, sqlite3 shell %5 s, ratio "
-                              "%6 (target at most 2); peak memory of the walk %7 MB (largest "
+                              "%6 (target at most 1.1); peak memory of the walk %7 MB (largest "
                               "%8 MB; target under 150 MB)\n")
                    .arg(rows)
                    .arg(people)

@@ -155,7 +155,7 @@ int main(int argc, char *argv[])
         out << QStringLiteral(
                    "%1 rows, %2 pages, median of %3 runs:\n"
                    "  first page drawn %4 s after the start (target within 1 s)\n"
-                   "  whole layout %5 s, sqlite3 shell %6 s, ratio %7 (target at most 4)\n"
+                   "  whole layout %5 s, sqlite3 shell %6 s, ratio %7 (target at most 2)\n"
                    "  last page and back %8 ms (target within 50 ms)\n"
                    "  save %9 s, load %10 s of a %11 MB report file (target within 5 s each)\n"
                    "  peak memory %12 MB (largest %13 MB; target under 200 MB)\n")

@@ -128,6 +128,9 @@ private slots:
     void repeatedColumnNamesAreNumbered_data();
     void repeatedColumnNamesAreNumbered();
     void walksBothWays();
+    void aStepShowsWhatAFreshReadShows_data();
+    void aStepShowsWhatAFreshReadShows();
+    void aStepAfterAnotherRunReadsThatRun();
     void openingFails_data();
     void openingFails();
     void eachRunShowsTheTablesAsTheyAreThen_data();
@@ -263,6 +266,92 @@ void QueryTest::walksBothWays()
         before << QString::number(r.key);
     QCOMPARE(before, QStringList({"3", "4", "5"}));
     QCOMPARE(q.recordsFrom(15, 5).size(), 2);
+}
+
+// A step forward rewrites the current record with the values that changed; every row must
+// still read as it does on its own: its values, and the problem of a value that does not fit,
+// named with its own row.
+void QueryTest::aStepShowsWhatAFreshReadShows_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("update"); // stored past the checks, as another program might
+    QTest::addColumn<int>("badRows");
+
+    QTest::newRow("every value fits") << "ryxx.DB" << QString() << 0;
+    QTest::newRow("a name too long, on all of one person's rows")
+        << "ryxx.DB"
+        << "UPDATE ryxx SET 姓名 = '一二三四五六七八九' WHERE 员工号 = 1" << 8;
+    QTest::newRow("a trip's start that is no date")
+        << "ccjl.DB"
+        << "UPDATE ccjl SET 出差开始时间 = '2026-02-30' WHERE 记录号 = 2" << 4;
+    QTest::newRow("a leave's start that is no date, on every other row")
+        << "qjjl.DB"
+        << "UPDATE qjjl SET 请假开始时间 = '2026-02-30 09:00:00.000' WHERE 记录号 = 1" << 4;
+    QTest::newRow("a leave's start in full-width digits")
+        << "qjjl.DB"
+        << "UPDATE qjjl SET 请假开始时间 = '２０２４-03-02 09:00:00.000' WHERE 记录号 = 2" << 4;
+}
+
+void QueryTest::aStepShowsWhatAFreshReadShows()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, update);
+    QFETCH(int, badRows);
+
+    TableFolder folder;
+    fill(folder, {{1, 1, 2, 2, 1, 2}, {2, 1, 1, 1, 1, 1}});
+    if (!update.isEmpty())
+        folder.sql(file, "PRAGMA ignore_check_constraints=ON; " + update);
+    TData1 data;
+    bind(data, folder.path());
+    TQuery &q = *data.Query1;
+    QList<StoredRecord> walked;
+    for (QString problem = errorOf([&] { q.Open(); }); !q.Eof();
+         problem = errorOf([&] { q.Next(); })) {
+        StoredRecord row{q.currentKey(), {}, problem, {}};
+        for (const TField *f : q.Fields())
+            row.values << f->Value();
+        walked << row;
+    }
+    const QList<StoredRecord> fresh = q.recordsFrom(1, 100);
+    QCOMPARE(fresh.size(), 9);
+    QCOMPARE(walked.size(), fresh.size());
+    int bad = 0;
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        QCOMPARE(walked[i].key, fresh[i].key);
+        QCOMPARE(walked[i].values, fresh[i].values);
+        QCOMPARE(walked[i].problem, fresh[i].problem);
+        if (!fresh[i].problem.isEmpty()) {
+            ++bad;
+            QVERIFY2(fresh[i].problem.contains(QStringLiteral("row %1: ").arg(fresh[i].key)),
+                     qPrintable(fresh[i].problem));
+        }
+    }
+    QCOMPARE(bad, badRows);
+}
+
+// Rows read around the current one (as a grid reads them) may run the statement again after a
+// table changed; the next step then shows the row of that run, not the row before it patched.
+void QueryTest::aStepAfterAnotherRunReadsThatRun()
+{
+    TableFolder folder;
+    fill(folder, {{1, 1, 2, 3, 1, 2}});
+    TData1 data;
+    bind(data, folder.path());
+    TQuery &q = *data.Query1;
+    q.Open();
+    q.MoveBy(4);
+    q.Next();
+    data.renyuan1->Open();
+    data.renyuan1->Edit();
+    setValue(data.renyuan1, "姓名", "新名");
+    data.renyuan1->Post();
+    QCOMPARE(q.recordsBefore(5, 1).size(), 1);
+    QCOMPARE(q.recordsFrom(6, 1).size(), 1);
+    QCOMPARE(rowOf(q).section(' ', 1, 1), "员工1");
+    q.Next();
+    QCOMPARE(q.currentKey(), qint64(7));
+    QCOMPARE(rowOf(q).section(' ', 1, 1), "新名");
 }
 
 void QueryTest::openingFails_data()

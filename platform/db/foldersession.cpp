@@ -156,7 +156,11 @@ std::shared_ptr<FolderSession> FolderSession::forFolder(const QString &folder)
 
 FolderSession::FolderSession(const QString &folder) : m_folder(folder)
 {
-    m_db = sqlite::openHardened(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE);
+    // The session, like its datasets, lives on one thread: without SQLite's per-connection
+    // mutex every step and column read skips a lock and an unlock (a few per cent of a walk
+    // over a query, measured).
+    m_db = sqlite::openHardened(QStringLiteral(":memory:"),
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
 }
 

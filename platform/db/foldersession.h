@@ -7,7 +7,9 @@
 
 // The connection to a database folder: one SQLite connection that every dataset of the folder
 // shares, with each table file attached to it under the table's base name while some dataset
-// has it open. So one SQL statement can join the tables of the folder.
+// has it open. So one SQL statement can join the tables of the folder. A session and the
+// datasets on it are used from one thread only: neither it nor its connection locks against
+// another (the connection is opened without SQLite's mutex).
 class FolderSession
 {
 public:

@@ -287,13 +287,9 @@ void TDataSet::MoveBy(int distance)
         return;
     const bool forward = distance > 0;
     const qint64 from = currentKey();
-    std::optional<StoredRecord> target =
-        IsEmpty() ? std::nullopt : fetchOne(from, forward, std::abs(distance) - 1);
-    if (target) {
-        m_bof = m_eof = false;
-        setCurrent(std::move(target));
+    if (!IsEmpty() && moveWithin(distance))
         return;
-    }
+    std::optional<StoredRecord> target;
     // Fewer records than asked for: the move stops at the end and sets its flag.
     if (!IsEmpty())
         target = forward ? fetchLast() : fetchFirst();
@@ -304,6 +300,23 @@ void TDataSet::MoveBy(int distance)
     }
     (forward ? m_bof : m_eof) = false;
     setCurrent(std::move(target));
+}
+
+bool TDataSet::moveWithin(int distance)
+{
+    if (distance == 1) {
+        if (!fetchNextInto(*m_current))
+            return false;
+    } else {
+        std::optional<StoredRecord> target =
+            fetchOne(currentKey(), distance > 0, std::abs(distance) - 1);
+        if (!target)
+            return false;
+        m_current = std::move(target);
+    }
+    m_bof = m_eof = false;
+    showCurrent();
+    return true;
 }
 
 void TDataSet::GotoKey(qint64 key)
@@ -383,6 +396,15 @@ void TDataSet::storeDelete(qint64)
     throw error(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
+bool TDataSet::fetchNextInto(StoredRecord &record)
+{
+    std::optional<StoredRecord> next = fetchAfter(record.key);
+    if (!next)
+        return false;
+    record = std::move(*next);
+    return true;
+}
+
 // ---- helpers
 
 std::optional<StoredRecord> TDataSet::fetchOne(qint64 key, bool forward, int skip)
@@ -457,6 +479,11 @@ void TDataSet::startPending(DataSetState state, qint64 insertBefore)
 void TDataSet::setCurrent(std::optional<StoredRecord> record)
 {
     m_current = std::move(record);
+    showCurrent();
+}
+
+void TDataSet::showCurrent()
+{
     notify(DataEvent::RecordChanged);
     if (m_current && !m_current->problem.isEmpty())
         throw Error(m_current->problem);

@@ -200,6 +200,14 @@ protected:
     virtual void doOpen() = 0;
     virtual void doClose() = 0;
     virtual QList<StoredRecord> fetchRecords(qint64 key, bool forward, int count, int skip) = 0;
+    // The step of a walk (Next, MoveBy(1)) in browse state: reads the record after `record`,
+    // which is the current one, into `record` itself and returns true; returns false past the
+    // last, and throws as fetchRecords, leaving `record` as it was either way. This is the one
+    // read that may reuse the current record: the default fetches the next record through
+    // fetchRecords; a storage that steps forward cheaply rewrites in place only the values
+    // that differ, so that a walk does not make and free a whole record per row. The state
+    // rules are those of any move; a pending record is settled before.
+    virtual bool fetchNextInto(StoredRecord &record);
     // Stores a new record and returns its key; stores the assigned fields of an edited record;
     // deletes a record. Each is durable when it returns, or throws and changes nothing.
     virtual qint64 storeNew(const QList<QVariant> &values);
@@ -239,6 +247,12 @@ private:
     void startPending(DataSetState state, qint64 insertBefore);
     // Makes `record` current (or none), tells the controls, then raises its problem, if any.
     void setCurrent(std::optional<StoredRecord> record);
+    // Tells the controls that the current record changed, then raises its problem, if any.
+    void showCurrent();
+    // Makes the record `distance` away from the current one current, Bof and Eof cleared, when
+    // there is one (a step forward reads it over the current one: fetchNextInto); false, with
+    // nothing changed, when there are fewer records. Needs a current record.
+    bool moveWithin(int distance);
     // After a change of the stored records: the record of `key`, else the one after it, else
     // the one before it becomes current.
     void resync(qint64 key);

@@ -35,6 +35,10 @@ protected:
     void doOpen() override;
     void doClose() override;
     QList<StoredRecord> fetchRecords(qint64 key, bool forward, int count, int skip) override;
+    // Steps the cursor and rewrites in place the values that changed, when `record` is the row
+    // the cursor stands on as it was last read (it shares its values with m_lastRead); any
+    // other record is fetched anew.
+    bool fetchNextInto(StoredRecord &record) override;
 
 private:
     // Prepares `sql`, attaching each table it names that SQLite misses, and takes a hold on every
@@ -47,18 +51,24 @@ private:
     bool moveTo(qint64 row);
     // Steps the cursor; false past the last row, which leaves it reset and the count known.
     bool step();
+    // The cursor's row as a record; it becomes m_lastRead.
     StoredRecord currentRecord();
-    // The value of field `field` on the cursor's row, and what is wrong with it ("" if nothing).
-    QVariant readField(qsizetype field, QString *problem);
+    // Reads the cursor's row into `record`, which holds a value per field. A value whose stored
+    // bytes are those of the row read before is copied from `before`, that row; with none,
+    // `record` is that row itself and keeps it.
+    void readRow(StoredRecord &record, const StoredRecord *before);
+    // Brings field `field`'s memo to the cursor's row and, when its stored bytes differ from
+    // the row read before, reads them into `into` and returns true.
+    bool readField(qsizetype field, QVariant &into);
 
-    // A column's value as last read: its stored bytes and what they were read as.
+    // A column's stored bytes on the row read last (m_lastRead, which holds the value read from
+    // them), and what is wrong with them ("" if nothing).
     struct ReadMemo
     {
-        int type = -1; // the SQLite type, -1 before the first read
+        int type = -1; // the SQLite type, -1 when no row was read in this run
         qint64 integer = 0;
         double real = 0;
         QByteArray bytes;
-        QVariant value;
         QString problem;
     };
 
@@ -70,5 +80,5 @@ private:
     qint64 m_row = 0;
     qint64 m_rowCount = -1;                 // -1 until known for the current run
     std::vector<ReadMemo> m_memo;           // per field
-    std::optional<StoredRecord> m_lastRead; // the record last read, while the run lasts
+    std::optional<StoredRecord> m_lastRead; // the row last read, while the run lasts
 };

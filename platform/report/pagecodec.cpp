@@ -2,15 +2,30 @@
 
 #include "platform/error.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace pagecodec {
 namespace {
 
 // Raw layout: width, height, item count, then per item its kind byte and fields. Integers are
 // LEB128 varints, signed ones zigzag-coded first.
+//
+// The writer stores through a pointer into a buffer given room ahead of each item: appending
+// byte by byte to a QByteArray took a third of the time of encoding a page (measured on the
+// staff report, whose pages are encoded as fast as they are laid out).
 class Writer
 {
 public:
-    void byte(quint8 b) { m_bytes.append(char(b)); }
+    // Room for `n` more bytes, which byte() and unsignedInt() then write unchecked.
+    void reserve(qsizetype n)
+    {
+        if (m_bytes.size() - m_used >= n)
+            return;
+        m_bytes.resize(std::max(2 * m_bytes.size(), m_used + n));
+        m_data = m_bytes.data();
+    }
+    void byte(quint8 b) { m_data[m_used++] = char(b); }
     void unsignedInt(quint64 v)
     {
         while (v >= 0x80) {
@@ -20,16 +35,27 @@ public:
         byte(quint8(v));
     }
     void signedInt(qint64 v) { unsignedInt((quint64(v) << 1) ^ quint64(v >> 63)); }
+    // Makes its own room.
     void text(const QString &s)
     {
         const QByteArray utf8 = s.toUtf8();
+        reserve(kMaxVarint + utf8.size());
         unsignedInt(quint64(utf8.size()));
-        m_bytes.append(utf8);
+        std::memcpy(m_data + m_used, utf8.constData(), size_t(utf8.size()));
+        m_used += utf8.size();
     }
-    QByteArray &bytes() { return m_bytes; }
+    const QByteArray &bytes()
+    {
+        m_bytes.truncate(m_used);
+        return m_bytes;
+    }
+
+    static constexpr qsizetype kMaxVarint = 10;
 
 private:
     QByteArray m_bytes;
+    char *m_data = nullptr;
+    qsizetype m_used = 0;
 };
 
 class Reader
@@ -90,11 +116,15 @@ private:
 
 QByteArray encode(const page::Page &p)
 {
+    // Every item but its text: a kind byte and at most seven numbers.
+    constexpr qsizetype kItemRoom = 1 + 7 * Writer::kMaxVarint;
     Writer w;
+    w.reserve(3 * Writer::kMaxVarint + p.items.size() * 24);
     w.signedInt(p.width);
     w.signedInt(p.height);
     w.unsignedInt(quint64(p.items.size()));
     for (const page::Item &item : p.items) {
+        w.reserve(kItemRoom);
         w.byte(quint8(item.kind));
         w.signedInt(item.x);
         w.signedInt(item.y);

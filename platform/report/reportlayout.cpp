@@ -32,6 +32,7 @@ ReportLayout::ReportLayout(TQuickRep &report, Sink sink) : m_report(report), m_s
     ++m_report.m_layoutRuns;
     m_fonts << m_report.Font;
     for (TQRBand *band : m_report.bands()) {
+        std::vector<ControlMeasure> &controls = m_controls[band];
         for (TQRPrintable *control : band->controls()) {
             int index = 0;
             if (control->Font) {
@@ -41,7 +42,7 @@ ReportLayout::ReportLayout(TQuickRep &report, Sink sink) : m_report(report), m_s
                     m_fonts << *control->Font;
                 }
             }
-            m_controls.insert(control, ControlMeasure{index, {}, -1});
+            controls.push_back(ControlMeasure{control, index, {}, -1});
         }
     }
     for (const page::FontSpec &wanted : m_fonts) {
@@ -152,6 +153,8 @@ void ReportLayout::finishPage()
     finished.width = m_page.width;
     finished.height = m_page.height;
     std::swap(finished.items, m_page.items);
+    // The next page holds about as many items: room for them at once, not by growing.
+    m_page.items.reserve(finished.items.size());
     m_sink(std::move(finished));
 }
 
@@ -207,8 +210,8 @@ void ReportLayout::drawBand(TQRBand *band)
     fill.colour = band->Color;
     m_page.items.append(fill);
 
-    for (TQRPrintable *control : band->controls()) {
-        ControlMeasure &measure = m_controls[control];
+    for (ControlMeasure &measure : m_controls[band]) {
+        const TQRPrintable *control = measure.control;
         page::Item text;
         text.kind = page::ItemKind::Text;
         text.text = control->printText(m_context);

@@ -45,9 +45,10 @@ private:
     void drawBand(TQRBand *band);
     void newPage();
     void finishPage();
-    // A control's font number, and the text it printed last with that text's width.
+    // A control with its font number, and the text it printed last with that text's width.
     struct ControlMeasure
     {
+        TQRPrintable *control = nullptr;
         int font = 0;
         QString lastText;
         double lastWidth = -1;
@@ -67,7 +68,9 @@ private:
     int m_position = 0; // tenths of a millimetre from the paper's top
     page::Page m_page;
     QList<page::FontSpec> m_fonts;
-    QHash<const TQRPrintable *, ControlMeasure> m_controls;
+    // Each band's controls in drawing order, as they stand when the run begins: looked up once
+    // rather than on every band printed (a tenth of the layout's own time, measured).
+    QHash<const TQRBand *, std::vector<ControlMeasure>> m_controls;
     std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;
     std::vector<QHash<QString, double>> m_widths;
 };
