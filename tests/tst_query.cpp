@@ -298,7 +298,7 @@ void QueryTest::aStepShowsWhatAFreshReadShows()
     QFETCH(QString, update);
     QFETCH(int, badRows);
 
-    TableFolder folder;
+    AttendanceFolder folder;
     fill(folder, {{1, 1, 2, 2, 1, 2}, {2, 1, 1, 1, 1, 1}});
     if (!update.isEmpty())
         folder.sql(file, "PRAGMA ignore_check_constraints=ON; " + update);
@@ -334,7 +334,7 @@ void QueryTest::aStepShowsWhatAFreshReadShows()
 // table changed; the next step then shows the row of that run, not the row before it patched.
 void QueryTest::aStepAfterAnotherRunReadsThatRun()
 {
-    TableFolder folder;
+    AttendanceFolder folder;
     fill(folder, {{1, 1, 2, 3, 1, 2}});
     TData1 data;
     bind(data, folder.path());
