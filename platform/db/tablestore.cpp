@@ -1,5 +1,7 @@
 #include "platform/db/tablestore.h"
 
+#include "platform/db/querystore.h"
+#include "platform/db/sqlitequerystore.h"
 #include "platform/db/tablefile.h"
 #include "platform/db/tablefilestore.h"
 
@@ -19,6 +21,11 @@ void TableStore::Loader::add(const QList<QVariant> &values, qint64 line)
 std::unique_ptr<TableStore> openTableStore(const QString &location, const QString &tableName)
 {
     return std::make_unique<TableFileStore>(location, tableName);
+}
+
+std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QString &sql)
+{
+    return std::make_unique<SqliteQueryStore>(location, sql);
 }
 
 QString tableLocation(const QString &location, const QString &tableName)

@@ -1,6 +1,5 @@
 #include "platform/db/tdataset.h"
 
-#include "platform/db/foldersession.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 
@@ -592,11 +591,4 @@ void TDataSet::removeDataSource(TDataSource *source)
 QString TDataSet::folder() const
 {
     return m_databaseName.isEmpty() ? QDir::currentPath() : m_databaseName;
-}
-
-FolderSession &TDataSet::session()
-{
-    if (!m_session)
-        m_session = FolderSession::forFolder(folder());
-    return *m_session;
 }

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class FolderSession;
 class TDataSource;
 class TField;
 
@@ -222,8 +221,6 @@ protected:
 
     // The folder of the table files: DatabaseName, or the current folder when that is blank.
     QString folder() const;
-    FolderSession &session();
-    void releaseSession() { m_session.reset(); }
     // Throws the closed-dataset error on an inactive dataset.
     void checkActive() const;
 
@@ -267,7 +264,6 @@ private:
     QString m_databaseName;
     QList<TField *> m_fields;
     QList<TDataSource *> m_sources; // each unregisters itself before it goes
-    std::shared_ptr<FolderSession> m_session;
 
     std::optional<StoredRecord> m_current;
     std::optional<qint64> m_locked; // the key of the record this dataset holds locked

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/querystore.h"
 #include "platform/db/tdataset.h"
 
 #include <QStringList>
@@ -7,11 +8,9 @@
 #include <optional>
 #include <vector>
 
-class SqliteStatement;
-
-// A read-only SQL query over the table files of the database folder. SQLite runs the statement
-// as written on the folder's connection; a table the statement names is attached when SQLite
-// does not know it yet. The result is never held: one statement steps forward through it, so a walk
+// A read-only SQL query over the tables of the database folder. Its storage runs the statement
+// as written (see QueryStore; over table files, a table the statement names is that table's
+// file). The result is never held: one statement steps forward through it, so a walk
 // from the first row to the last costs one step a row whatever the size, and memory stays
 // bounded. The key of a record is its row number, from 1. Going back or jumping before the
 // current row runs the statement again from the start.
@@ -41,11 +40,8 @@ protected:
     bool fetchNextInto(StoredRecord &record) override;
 
 private:
-    // Prepares `sql`, attaching each table it names that SQLite misses, and takes a hold on every
-    // attached file the statement reads, so that no other dataset's close detaches it meanwhile.
-    std::unique_ptr<SqliteStatement> prepare(const QString &sql);
-    // Binds each declared data field to a result column by name (repeated column names are
-    // numbered by "%s_%d"). Throws the field's message when one has no fitting column.
+    // Binds each declared data field to a result column by name. Throws the field's message
+    // when one has no fitting column.
     void bindFields();
     // Puts the cursor on `row`; false when the result has fewer rows.
     bool moveTo(qint64 row);
@@ -57,28 +53,12 @@ private:
     // bytes are those of the row read before is copied from `before`, that row; with none,
     // `record` is that row itself and keeps it.
     void readRow(StoredRecord &record, const StoredRecord *before);
-    // Brings field `field`'s memo to the cursor's row and, when its stored bytes differ from
-    // the row read before, reads them into `into` and returns true.
-    bool readField(qsizetype field, QVariant &into);
-
-    // A column's stored bytes on the row read last (m_lastRead, which holds the value read from
-    // them), and what is wrong with them ("" if nothing).
-    struct ReadMemo
-    {
-        int type = -1; // the SQLite type, -1 when no row was read in this run
-        qint64 integer = 0;
-        double real = 0;
-        QByteArray bytes;
-        QString problem;
-    };
 
     QStringList m_sql;
-    QString m_running;                         // the text the open query runs
-    QStringList m_held;                        // attached schemas this query holds
-    QList<int> m_columns;                      // per field: its result column, -1 for none
-    std::unique_ptr<SqliteStatement> m_cursor; // stands on row m_row (0: before the first)
+    QString m_running;                    // the text the open query runs
+    QList<int> m_columns;                 // per field: its result column, -1 for none
+    std::unique_ptr<QueryStore> m_cursor; // stands on row m_row (0: before the first)
     qint64 m_row = 0;
     qint64 m_rowCount = -1;                 // -1 until known for the current run
-    std::vector<ReadMemo> m_memo;           // per field
     std::optional<StoredRecord> m_lastRead; // the row last read, while the run lasts
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/db/tablefile.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+struct FieldDef;
+
+// The result of one read-only SQL statement in its storage, walked forward row by row: the seam
+// between a query dataset and the engine that runs the statement (today SQLite over the table
+// files of a folder). The result is never held; going back means running the statement again.
+// Errors are the storage's messages.
+class QueryStore
+{
+public:
+    virtual ~QueryStore() = default;
+
+    // Whether the statement only reads (a statement that writes must not be stepped).
+    virtual bool readsOnly() const = 0;
+    // The result's columns in order, each named uniquely (a repeated name numbered "%s_%d" from 1
+    // up to the first free name) with the kind its declared type stands for.
+    virtual QList<tablefile::StoredField> columns() const = 0;
+
+    // Moves to the next row of the run; false past the last row, which ends the run (the files
+    // are free for other programs again), and the next step starts a new one. A run that fails
+    // ends as well.
+    virtual bool step() = 0;
+    // Ends the run: the next step runs the statement again from the first row.
+    virtual void restart() = 0;
+    // The number of rows of the result, counted by the storage without handing them out.
+    virtual qint64 count() = 0;
+
+    // Reads column `column` of the current row as a value of `field` into `into`, unless its
+    // stored bytes are those this column held on the row read before in this run: then `into`
+    // is left alone and the answer is false. Rows of a join repeat the values of the outer
+    // tables, so a walk converts each of them once.
+    virtual bool read(int column, const FieldDef &field, QVariant &into) = 0;
+    // What is wrong with column `column`'s stored value as last read ("" when nothing).
+    virtual const QString &problem(int column) const = 0;
+};
+
+// Prepares the read-only statement `sql` over the storage at `location` (a folder of table
+// files: a table the statement names is that table's file, opened for the statement's life).
+// Throws the storage's message when a table cannot be opened or the statement is wrong.
+std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QString &sql);

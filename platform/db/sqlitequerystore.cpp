@@ -1,0 +1,191 @@
+#include "platform/db/sqlitequerystore.h"
+
+#include "platform/db/sqlite.h"
+#include "platform/error.h"
+
+#include <cstring>
+
+namespace {
+
+// While it lives, notes the attached databases that statements being prepared read from.
+class SchemaNotes
+{
+public:
+    SchemaNotes(sqlite3 *db, QStringList *schemas) : m_db(db)
+    {
+        sqlite3_set_authorizer(db, note, schemas);
+    }
+    ~SchemaNotes() { sqlite3_set_authorizer(m_db, nullptr, nullptr); }
+    SchemaNotes(const SchemaNotes &) = delete;
+    SchemaNotes &operator=(const SchemaNotes &) = delete;
+
+private:
+    static int note(void *schemas, int action, const char *, const char *, const char *database,
+                    const char *)
+    {
+        auto *list = static_cast<QStringList *>(schemas);
+        const QString name = QString::fromUtf8(database);
+        if (action == SQLITE_READ && database && !list->contains(name))
+            list->append(name);
+        return SQLITE_OK;
+    }
+    sqlite3 *m_db;
+};
+
+// Whether SQLite finds the table `name` ("schema.table" or a bare name) on the connection.
+bool knowsTable(sqlite3 *db, const QString &name)
+{
+    const qsizetype dot = name.indexOf(u'.');
+    const QByteArray schema = dot < 0 ? QByteArray() : name.left(dot).toUtf8();
+    const QByteArray table = name.mid(dot + 1).toUtf8();
+    return sqlite3_table_column_metadata(db, dot < 0 ? nullptr : schema.constData(),
+                                         table.constData(), nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr) == SQLITE_OK;
+}
+
+// The names of the result's columns, a repeated name numbered by "%s_%d" from 1 up to the first
+// free name, so that every column can be found by name.
+QStringList columnNames(const SqliteStatement &stmt)
+{
+    QStringList names;
+    for (int i = 0; i < stmt.columnCount(); ++i) {
+        const QString name = stmt.columnName(i);
+        QString unique = name;
+        for (int n = 1; names.contains(unique, Qt::CaseInsensitive); ++n)
+            unique = QStringLiteral("%1_%2").arg(name).arg(n);
+        names << unique;
+    }
+    return names;
+}
+
+} // namespace
+
+SqliteQueryStore::SqliteQueryStore(const QString &folder, const QString &sql)
+    : m_session(FolderSession::forFolder(folder)), m_sql(sql)
+{
+    sqlite3 *db = m_session->handle();
+    try {
+        // A table the statement names that SQLite does not find is a file of the folder; it is
+        // attached before the statement is read.
+        for (const QString &name : sqlite::tableNames(sql)) {
+            if (!knowsTable(db, name))
+                m_held << m_session->attach(name).schema;
+        }
+        QStringList schemas;
+        {
+            SchemaNotes notes(db, &schemas);
+            m_stmt = std::make_unique<SqliteStatement>(db, sql);
+        }
+        // Files that other datasets attached are read too; hold them while the statement lives.
+        for (const QString &schema : std::as_const(schemas)) {
+            if (!m_held.contains(schema) && m_session->retain(schema))
+                m_held << schema;
+        }
+    } catch (const Error &) {
+        release();
+        throw;
+    }
+    m_memo.resize(size_t(m_stmt->columnCount()));
+}
+
+SqliteQueryStore::~SqliteQueryStore()
+{
+    release();
+}
+
+void SqliteQueryStore::release()
+{
+    // The statement goes first: a file still being read cannot be detached.
+    m_stmt.reset();
+    for (const QString &schema : std::as_const(m_held))
+        m_session->detach(schema);
+    m_held.clear();
+}
+
+bool SqliteQueryStore::readsOnly() const
+{
+    return sqlite3_stmt_readonly(m_stmt->handle()) != 0;
+}
+
+QList<tablefile::StoredField> SqliteQueryStore::columns() const
+{
+    const QStringList names = columnNames(*m_stmt);
+    QList<tablefile::StoredField> columns;
+    for (int i = 0; i < names.size(); ++i) {
+        const char *type = sqlite3_column_decltype(m_stmt->handle(), i);
+        const QString declared = QString::fromUtf8(type ? type : "");
+        columns << tablefile::StoredField{names[i], declared,
+                                          tablefile::kindOfColumn(declared, false)};
+    }
+    return columns;
+}
+
+bool SqliteQueryStore::step()
+{
+    // A failing step resets the statement itself.
+    if (m_stmt->step())
+        return true;
+    // Past the last row: the reset ends the read of the files, so that other programs may
+    // write them.
+    m_stmt->reset();
+    return false;
+}
+
+void SqliteQueryStore::restart()
+{
+    m_stmt->reset();
+    for (ReadMemo &memo : m_memo)
+        memo.type = -1;
+}
+
+qint64 SqliteQueryStore::count()
+{
+    SqliteStatement count(m_session->handle(),
+                          QStringLiteral("SELECT count(*) FROM (") + m_sql + u')');
+    count.step();
+    return count.columnInt(0);
+}
+
+bool SqliteQueryStore::read(int column, const FieldDef &field, QVariant &into)
+{
+    // Only accessors that keep the stored type are used for the comparison with the row before.
+    ReadMemo &memo = m_memo[size_t(column)];
+    // One call on the statement; the value's own accessors need no lock of the connection.
+    sqlite3_value *value = sqlite3_column_value(m_stmt->handle(), column);
+    const int type = sqlite3_value_type(value);
+    qint64 integer = 0;
+    double real = 0;
+    const char *bytes = nullptr;
+    int size = 0;
+    switch (type) {
+    case SQLITE_INTEGER:
+        integer = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        real = sqlite3_value_double(value);
+        break;
+    case SQLITE_TEXT:
+        bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        size = sqlite3_value_bytes(value);
+        break;
+    case SQLITE_BLOB:
+        bytes = static_cast<const char *>(sqlite3_value_blob(value));
+        size = sqlite3_value_bytes(value);
+        break;
+    }
+    const QByteArrayView stored(bytes, size);
+    if (memo.type == type && memo.integer == integer &&
+        std::memcmp(&memo.real, &real, sizeof real) == 0 && memo.bytes == stored)
+        return false;
+    if (!memo.problem.isEmpty())
+        memo.problem.clear();
+    into = tablefile::readValue(*m_stmt, column, field, &memo.problem);
+    memo.type = type;
+    memo.integer = integer;
+    memo.real = real;
+    // Kept in place: the buffer is reused from row to row.
+    memo.bytes.resize(size);
+    if (size > 0)
+        std::memcpy(memo.bytes.data(), bytes, size_t(size));
+    return true;
+}
