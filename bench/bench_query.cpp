@@ -52,13 +52,7 @@ int main(int argc, char *argv[])
         return walk(args[1], args[2].toLongLong());
 
     QTextStream out(stdout);
-    QList<qint64> sizes;
-    for (const QString &a : args)
-        sizes << a.toLongLong();
-    if (sizes.isEmpty())
-        sizes = {1000000, 10000000};
-
-    for (const qint64 rows : sizes) {
+    for (const qint64 rows : joinSizes(args)) {
         const int people = int(rows / 10000);
         QTemporaryDir dir;
         generateJoin(dir.path(), people);

@@ -115,13 +115,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
-    QList<qint64> sizes;
-    for (const QString &a : app.arguments().mid(1))
-        sizes << a.toLongLong();
-    if (sizes.isEmpty())
-        sizes = {1000000, 10000000};
-
-    for (const qint64 rows : sizes) {
+    for (const qint64 rows : joinSizes(app.arguments().mid(1))) {
         const int people = int(rows / 10000);
         QTemporaryDir dir;
         generateJoin(dir.path(), people);

@@ -54,3 +54,13 @@ QStringList reportQueryShellArgs(const QString &dir)
     shell << tables::reportQueryLines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     return shell;
 }
+
+QList<qint64> joinSizes(const QStringList &args)
+{
+    QList<qint64> sizes;
+    for (const QString &a : args)
+        sizes << a.toLongLong();
+    if (sizes.isEmpty())
+        sizes = {1000000, 10000000};
+    return sizes;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,3 +11,7 @@ void generateJoin(const QString &dir, int people);
 // Arguments for the sqlite3 shell that run the report's statement over the table files in
 // `dir`, attached under their table names.
 QStringList reportQueryShellArgs(const QString &dir);
+
+// The join sizes a benchmark is asked for: its arguments as row counts, by default a million and
+// ten million.
+QList<qint64> joinSizes(const QStringList &args);
