@@ -53,10 +53,10 @@ struct PunchRecord
     enum class Kind : quint8 { In, Out, Other };
     qint64 record = 0;
     int staff = kBlankStaff;
-    qint64 day = 0;     // QDate::toJulianDay(); 0 when the time is blank
-    int msOfDay = 0;    // milliseconds since midnight
+    qint64 day = 0;  // QDate::toJulianDay(); 0 when the time is blank
+    int msOfDay = 0; // milliseconds since midnight
     Kind kind = Kind::Other;
-    QString otherText;  // the stored 出入情况 of a punch of kind Other
+    QString otherText; // the stored 出入情况 of a punch of kind Other
 };
 
 // Something in the records that the summary could not count, naming its table file and record.
@@ -69,7 +69,8 @@ struct Problem
     bool operator==(const Problem &) const = default;
 };
 
-// Everything a summary reads. The order of the lists does not matter.
+// Everything a summary reads. The order of the record lists does not matter; the staff list is in
+// the order of the staff table, which orders the departments of a summary.
 struct Records
 {
     QList<StaffRecord> staff;
@@ -90,11 +91,12 @@ struct Figures
     int presentDays = 0; // working days with a punch, neither trip nor leave day
     int leaveDays = 0;   // working days whose whole working time is on leave
     int tripDays = 0;
-    int absentDays = 0;  // 旷工
-    int lateCount = 0;   // 迟到
-    int earlyCount = 0;  // 早退
+    int absentDays = 0;       // 旷工
+    int lateCount = 0;        // 迟到
+    int earlyCount = 0;       // 早退
     int missingPunchDays = 0; // 缺卡: an in-time without an out-time or the reverse
     qint64 leaveMs = 0;
+    // The same amount entered twice for one day counts once.
     qint64 overtimeMs = 0;
     QMap<QString, qint64> leaveMsByReason; // sums to leaveMs
 
@@ -115,8 +117,10 @@ struct MonthSummary
     QDate month; // the first day of the month
     // One row for every member of staff with a non-blank number (of the department asked for):
     // departments in the order in which they first appear in the staff table, a blank
-    // department last; within one, by employee number.
+    // department (a null string in the row) last; within one, by employee number.
     QList<StaffRow> rows;
+    // Those of the whole month, whatever department was asked for: by table (ccjl, qjjl, jbjl,
+    // cqjl, as in tables::all()) and record number, one per record.
     QList<Problem> problems;
 
     // The departments of `rows` in their order, and the sum of one department's rows or of all.
@@ -131,6 +135,7 @@ struct DayDetail
     enum class Kind { NotWorking, Trip, Leave, Absent, Present };
     QDate day;
     Kind kind = Kind::NotWorking;
+    // Filled on the days judged by their punches (Present).
     int in = -1;  // ms of the day of the in-time, -1 for none
     int out = -1; // of the out-time
     bool late = false;
@@ -139,14 +144,15 @@ struct DayDetail
     qint64 leaveMs = 0;
     qint64 overtimeMs = 0;
     // The effective start and end of the working time after leave (seconds of the day); those
-    // of the schedule on a day without leave.
+    // of the schedule on a day without leave. On a leave day nothing is left: the start is the
+    // end of the working time and the end its start.
     int effectiveStart = 0;
     int effectiveEnd = 0;
 };
 
 // The summary of `month` (any day of it). Days after `today` count for nothing, so a month
 // after today's has no working days. `department` picks the rows of one department; a null
-// string takes all.
+// string takes all, an empty (or blank) one the staff without a department.
 MonthSummary summarizeMonth(const Records &records, const Rules &rules, const QDate &month,
                             const QDate &today, const QString &department = QString());
 
@@ -155,7 +161,8 @@ MonthSummary summarizeMonth(const Records &records, const Rules &rules, const QD
 QList<MonthSummary> summarizeMonths(const Records &records, const Rules &rules,
                                     const QDate &firstMonth, int count, const QDate &today);
 
-// Every day of `month` for the member of staff `number`: what the summary judged on it.
+// Every day of `month` for the member of staff `number`: what the summary judged on it. Empty when
+// no staff record has that number (the summary counts nothing for it).
 QList<DayDetail> dayDetails(const Records &records, const Rules &rules, const QDate &month,
                             const QDate &today, int number);
 

@@ -48,8 +48,8 @@ struct CalendarEntry
     Mark mark = Mark::DayOff;
     QString note;
 
-    // Why the entry cannot be used (a blank first day, the last day before the first); empty
-    // when it can.
+    // Why the entry cannot be used (a blank first or last day, the last day before the first);
+    // empty when it can. Such an entry decides nothing.
     QString problem() const;
 };
 

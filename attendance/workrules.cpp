@@ -1,0 +1,128 @@
+#include "attendance/workrules.h"
+
+namespace attendance {
+
+namespace {
+
+constexpr int kSecondsPerDay = 24 * 3600;
+
+// The value of `minWidth` to `maxWidth` ASCII digits; -1 for anything else. Full-width digits are
+// refused as everywhere else in the program.
+int digitsValue(QStringView text, int minWidth, int maxWidth)
+{
+    if (text.size() < minWidth || text.size() > maxWidth)
+        return -1;
+    int value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+qint64 Schedule::dailyMs() const
+{
+    return qint64(end - start - (lunchEnd - lunchStart)) * kMsPerSecond;
+}
+
+QString Schedule::problem() const
+{
+    if (start < 0 || end > kSecondsPerDay)
+        return QStringLiteral("上班和下班时间必须在一天之内。");
+    if (end <= start)
+        return QStringLiteral("下班时间必须晚于上班时间。");
+    if (lunchEnd < lunchStart)
+        return QStringLiteral("午休结束时间不能早于午休开始时间。");
+    // Equal ends mean no lunch break; where they stand then does not matter.
+    if (lunchStart != lunchEnd && (lunchStart < start || lunchEnd > end))
+        return QStringLiteral("午休时间必须在上班时间之内。");
+    if (dailyMs() <= 0)
+        return QStringLiteral("除去午休，一天必须有工作时间。");
+    if (lateGraceMinutes < 0)
+        return QStringLiteral("迟到宽限不能为负数。");
+    if (earlyGraceMinutes < 0)
+        return QStringLiteral("早退宽限不能为负数。");
+    if (lateGraceMinutes * 60 * kMsPerSecond >= dailyMs())
+        return QStringLiteral("迟到宽限必须短于一天的工作时间。");
+    if (earlyGraceMinutes * 60 * kMsPerSecond >= dailyMs())
+        return QStringLiteral("早退宽限必须短于一天的工作时间。");
+    return {};
+}
+
+QString CalendarEntry::problem() const
+{
+    if (!first.isValid())
+        return QStringLiteral("开始日期为空。");
+    if (!last.isValid())
+        return QStringLiteral("结束日期为空。");
+    if (last < first)
+        return QStringLiteral("结束日期早于开始日期。");
+    return {};
+}
+
+QString markText(CalendarEntry::Mark mark)
+{
+    return mark == CalendarEntry::Mark::WorkingDay ? QStringLiteral("班") : QStringLiteral("休");
+}
+
+bool Rules::isWorkingDay(const QDate &day) const
+{
+    if (!day.isValid())
+        return false;
+    const CalendarEntry *decider = nullptr;
+    for (const CalendarEntry &entry : calendar) {
+        // An entry that cannot be used decides nothing; on equal record numbers (entries not yet
+        // stored) the later one in the list wins, as it would once stored.
+        if (!entry.first.isValid() || !entry.last.isValid() || entry.last < entry.first)
+            continue;
+        if (day < entry.first || entry.last < day)
+            continue;
+        if (!decider || entry.record >= decider->record)
+            decider = &entry;
+    }
+    if (decider)
+        return decider->mark == CalendarEntry::Mark::WorkingDay;
+    return schedule.worksOn(day.dayOfWeek());
+}
+
+QString timeText(int secondsOfDay)
+{
+    if (secondsOfDay < 0 || secondsOfDay > kSecondsPerDay)
+        return {};
+    const int hours = secondsOfDay / 3600;
+    const int minutes = secondsOfDay / 60 % 60;
+    const int seconds = secondsOfDay % 60;
+    QString text = QStringLiteral("%1:%2")
+                       .arg(hours, 2, 10, QLatin1Char('0'))
+                       .arg(minutes, 2, 10, QLatin1Char('0'));
+    if (seconds != 0)
+        text += QStringLiteral(":%1").arg(seconds, 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+int timeFromText(QStringView text)
+{
+    text = text.trimmed();
+    const qsizetype firstColon = text.indexOf(u':');
+    if (firstColon < 0)
+        return -1;
+    const qsizetype secondColon = text.indexOf(u':', firstColon + 1);
+    const QStringView minutesText = secondColon < 0
+                                        ? text.mid(firstColon + 1)
+                                        : text.mid(firstColon + 1, secondColon - firstColon - 1);
+    const int hours = digitsValue(text.first(firstColon), 1, 2);
+    const int minutes = digitsValue(minutesText, 2, 2);
+    const int seconds = secondColon < 0 ? 0 : digitsValue(text.mid(secondColon + 1), 2, 2);
+    if (hours < 0 || minutes < 0 || seconds < 0 || minutes > 59 || seconds > 59)
+        return -1;
+    if (hours == 24 && minutes == 0 && seconds == 0)
+        return kSecondsPerDay;
+    if (hours > 23)
+        return -1;
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
+} // namespace attendance
