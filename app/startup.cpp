@@ -1,12 +1,14 @@
 #include "app/startup.h"
 
 #include "app/unit1.h"
+#include "attendance/summarywindow.h"
 #include "data/unit6.h"
 #include "forms/unit2.h"
 #include "forms/unit3.h"
 #include "forms/unit5.h"
 #include "forms/unit8.h"
 #include "forms/unit9.h"
+#include "platform/db/tdataset.h"
 #include "platform/ui/tapplication.h"
 #include "report/unit4.h"
 
@@ -20,4 +22,11 @@ void CreateModules(TApplication &app)
     app.CreateForm(Form8);
     app.CreateForm(Form9);
     app.CreateForm(QuickReport4);
+
+    // The monthly summary opens from the report's preview, beside the preview's own commands.
+    QuickReport4->PreviewActions << TQRPreviewAction{
+        QStringLiteral("MonthlySummary"), QStringLiteral("月考勤汇总"), [](QWidget *window) {
+            SummaryWindow summary(QuickReport4->DataSet()->folder(), QDate::currentDate(), window);
+            summary.exec();
+        }};
 }

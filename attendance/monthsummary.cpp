@@ -5,10 +5,12 @@
 
 #include <QHash>
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <queue>
 #include <span>
+#include <tuple>
 
 namespace attendance {
 
@@ -421,7 +423,8 @@ void Engine::readOvertime(const QList<OvertimeRecord> &overtime)
 {
     const QString &table = tables::overtime().fileName;
     const qint64 dailyMs = m_times.dailyMs;
-    std::vector<int> personOf(overtime.size(), -1);
+    std::vector<int> personOf(overtime.size(), -1); // counted: on a day not after today
+    std::vector<int> owner(overtime.size(), -1);    // faultless and in the months
     std::vector<qint64> amounts(overtime.size(), 0);
     for (qsizetype i = 0; i < overtime.size(); ++i) {
         const OvertimeRecord &record = overtime[i];
@@ -442,9 +445,35 @@ void Engine::readOvertime(const QList<OvertimeRecord> &overtime)
             continue;
         }
         const qint64 day = record.day.toJulianDay() - m_range.firstJd;
-        if (day >= 0 && day < m_range.counted) {
-            personOf[i] = p;
+        if (day >= 0 && day < m_range.days) {
+            owner[i] = p;
             amounts[i] = *ms;
+            if (day < m_range.counted)
+                personOf[i] = p;
+        }
+    }
+    // The same amount entered twice for one person and day counts once (judge() merges them);
+    // the later entries are listed, so that the clerk sees why they count nothing.
+    std::map<std::tuple<int, qint64, qint64>, qint64> firstEntry;
+    for (qsizetype i = 0; i < overtime.size(); ++i) {
+        if (owner[i] < 0)
+            continue;
+        const auto key = std::make_tuple(owner[i], overtime[i].day.toJulianDay(), amounts[i]);
+        const auto [at, added] = firstEntry.try_emplace(key, overtime[i].record);
+        if (!added)
+            at->second = std::min(at->second, overtime[i].record);
+    }
+    for (qsizetype i = 0; i < overtime.size(); ++i) {
+        if (owner[i] < 0)
+            continue;
+        const qint64 first =
+            firstEntry[std::make_tuple(owner[i], overtime[i].day.toJulianDay(), amounts[i])];
+        if (first != overtime[i].record) {
+            const qint64 day = overtime[i].day.toJulianDay();
+            addProblem(
+                table, overtime[i].record,
+                QStringLiteral("与记录 %1 重复（同一天、同样的加班时间），只计一次").arg(first),
+                std::make_pair(day, day));
         }
     }
     m_overtime.build(persons(), personOf, [&](size_t i) {

@@ -96,7 +96,7 @@ struct Figures
     int earlyCount = 0;       // 早退
     int missingPunchDays = 0; // 缺卡: an in-time without an out-time or the reverse
     qint64 leaveMs = 0;
-    // The same amount entered twice for one day counts once.
+    // The same amount entered twice for one day counts once (the later entry is a problem).
     qint64 overtimeMs = 0;
     QMap<QString, qint64> leaveMsByReason; // sums to leaveMs
 

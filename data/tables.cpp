@@ -96,10 +96,41 @@ const QList<TableDef> &all()
     return list;
 }
 
+const TableDef &workRules()
+{
+    // Times of day as "HH:MM" text, as a clerk reads them in any tool; working weekdays as the
+    // characters of their names, "一二三四五" for Monday to Friday.
+    static const TableDef def{
+        QStringLiteral("kqgz.DB"),
+        {string(QStringLiteral("上班时间"), 8), string(QStringLiteral("下班时间"), 8),
+         string(QStringLiteral("午休开始"), 8), string(QStringLiteral("午休结束"), 8),
+         smallInt(QStringLiteral("迟到宽限分钟")), smallInt(QStringLiteral("早退宽限分钟")),
+         string(QStringLiteral("工作日"), 14)},
+        {}};
+    return def;
+}
+
+const TableDef &calendar()
+{
+    // 类型 is "休" (a day off) or "班" (a working day); a blank 结束日期 means the one day.
+    static const TableDef def{QStringLiteral("jrap.DB"),
+                              {recordNumber(), date(QStringLiteral("开始日期")),
+                               date(QStringLiteral("结束日期")), string(QStringLiteral("类型"), 2),
+                               string(QStringLiteral("说明"), 20)},
+                              {}};
+    return def;
+}
+
+const QList<TableDef> &allFiles()
+{
+    static const QList<TableDef> list = all() + QList<TableDef>{workRules(), calendar()};
+    return list;
+}
+
 const TableDef *byFileName(const QString &fileName)
 {
     const QString base = QFileInfo(fileName).completeBaseName();
-    for (const TableDef &def : all()) {
+    for (const TableDef &def : allFiles()) {
         if (def.baseName().compare(base, Qt::CaseInsensitive) == 0)
             return &def;
     }

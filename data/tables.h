@@ -20,8 +20,15 @@ const TableDef &attendance(); // cqjl.DB
 // All five, in the order above.
 const QList<TableDef> &all();
 
-// The declaration whose file `fileName` names (letter case not minded, extension optional);
-// nullptr for none.
+// The rules of the monthly summary, kept beside the five tables.
+const TableDef &workRules(); // kqgz.DB: the school day; the last record is the one in force
+const TableDef &calendar();  // jrap.DB: days off and extra working days
+
+// The seven table files of a folder: the five, then the two of the rules.
+const QList<TableDef> &allFiles();
+
+// The declaration of the seven whose file `fileName` names (letter case not minded, extension
+// optional); nullptr for none.
 const TableDef *byFileName(const QString &fileName);
 
 // Sets a table component up as the program declares its tables: component name, table file,

@@ -538,6 +538,11 @@ void checkRandomMonths(quint32 seed)
         for (Problem p : twiceSummary.problems) {
             if (p.record >= kCopy) {
                 p.record -= kCopy;
+                // A copy of overtime that counts is named as the original's repetition.
+                if (p.table == u"jbjl.DB" &&
+                    p.what == QStringLiteral("与记录 %1 重复（同一天、同样的加班时间），只计一次")
+                                  .arg(p.record))
+                    continue;
                 copies << p;
             } else {
                 originals << p;
@@ -741,24 +746,26 @@ void MonthSummaryTest::goldenProblems_data()
 
     // Records of October (trip 6, leave 34, leave 35 ending at midnight, punch 9006) are not
     // November's; leave 33 from October into November is.
-    QTest::newRow("November") << nov(1)
-                              << QStringList{ryxx,
-                                             "ccjl.DB 4 出差结束时间早于出差开始时间",
-                                             "ccjl.DB 5 " + unknown,
-                                             trip7,
-                                             leave30,
-                                             "qjjl.DB 31 请假结束时间早于请假开始时间",
-                                             "qjjl.DB 32 员工号为空",
-                                             "qjjl.DB 33 " + unknown,
-                                             leave36,
-                                             "jbjl.DB 46 加班时间“加班”读不出时长",
-                                             "jbjl.DB 47 " + unknown,
-                                             overtime48,
-                                             "cqjl.DB 9001 出入情况“X”不是“入”或“出”",
-                                             punch9002,
-                                             punch9003,
-                                             "cqjl.DB 9004 员工号为空",
-                                             "cqjl.DB 9005 " + unknown};
+    QTest::newRow("November")
+        << nov(1)
+        << QStringList{ryxx,
+                       "ccjl.DB 4 出差结束时间早于出差开始时间",
+                       "ccjl.DB 5 " + unknown,
+                       trip7,
+                       leave30,
+                       "qjjl.DB 31 请假结束时间早于请假开始时间",
+                       "qjjl.DB 32 员工号为空",
+                       "qjjl.DB 33 " + unknown,
+                       leave36,
+                       "jbjl.DB 45 与记录 44 重复（同一天、同样的加班时间），只计一次",
+                       "jbjl.DB 46 加班时间“加班”读不出时长",
+                       "jbjl.DB 47 " + unknown,
+                       overtime48,
+                       "cqjl.DB 9001 出入情况“X”不是“入”或“出”",
+                       punch9002,
+                       punch9003,
+                       "cqjl.DB 9004 员工号为空",
+                       "cqjl.DB 9005 " + unknown};
     // Those that cannot be dated are in every month's list.
     QTest::newRow("December") << QDate(2026, 12, 1)
                               << QStringList{ryxx,       trip7,     leave30,  leave36,

@@ -82,11 +82,13 @@ void TableToolTest::checkReportsEachFile()
     const Run run = tool({"check", folder.path()});
     QCOMPARE(run.code, 1);
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 5);
+    // The five, then the two rule files, here as create made them.
+    QCOMPARE(lines.size(), 7);
     QCOMPARE(lines[0], QStringLiteral("ryxx.DB: ok, 1 record"));
     QCOMPARE(lines[1], QStringLiteral("ccjl.DB: ok, 0 records"));
     QVERIFY2(lines[2].startsWith("qjjl.DB: missing"), qPrintable(lines[2]));
     QVERIFY2(lines[3].contains("Field '加班时间' not found"), qPrintable(lines[3]));
+    QCOMPARE(lines[5], QStringLiteral("kqgz.DB: ok, 1 record"));
 
     AttendanceFolder sample(true);
     QCOMPARE(tool({"sample", sample.path()}).code, 0);

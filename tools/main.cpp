@@ -10,20 +10,27 @@ namespace {
 
 const char kUsage[] = R"(Usage: vantorel-tables COMMAND ...
 
-Creates, fills, imports, exports and checks the five table files of Vantorel
+Creates, fills, imports, exports and checks the table files of Vantorel
 (ryxx.DB staff, ccjl.DB business trips, qjjl.DB leave, jbjl.DB overtime,
-cqjl.DB clock-in and clock-out).
+cqjl.DB clock-in and clock-out; kqgz.DB the school day and jrap.DB the
+calendar of the monthly summary), and writes the monthly summary.
 
 Commands:
-  create DIR             create the five empty table files in DIR; files that
-                         exist already are named and left untouched
-  sample DIR             create the five table files in DIR with sample records
+  create DIR             create the five empty table files in DIR and the two
+                         rule files with the default rules; files that exist
+                         already are named and left untouched
+  sample DIR             create the seven table files in DIR with sample records
   import FILE.DB CSV     append the records of a UTF-8 CSV file (header row of
                          field names, dates YYYY-MM-DD, times YYYY-MM-DD HH:MM:SS)
                          to a table file: all of them, or none when a value is bad
   export FILE.DB [CSV]   write a table file as CSV (to standard output by default)
   check DIR              one line per table file: present, matching its fields,
-                         intact
+                         intact; then whether the rules can be used
+  summary DIR YYYY-MM [--department NAME] [--csv FILE | --xlsx FILE]
+                         the monthly attendance summary of the tables in DIR:
+                         one row per member of staff, as CSV (to standard
+                         output by default) or as an .xlsx workbook; records it
+                         cannot count are listed on standard error
   --help                 this text
 
 Exit status: 0 success, 1 refused input, 2 wrong usage.
@@ -36,6 +43,45 @@ int usage(const QString &problem)
         err << "vantorel-tables: " << problem << "\n\n";
     err << kUsage;
     return 2;
+}
+
+int summary(const QStringList &args)
+{
+    QString department;
+    QString csvPath;
+    QString xlsxPath;
+    for (qsizetype i = 3; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return usage(QStringLiteral("%1 needs a value").arg(args[i]));
+        QString *option = args[i] == u"--department" ? &department
+                          : args[i] == u"--csv"      ? &csvPath
+                          : args[i] == u"--xlsx"     ? &xlsxPath
+                                                     : nullptr;
+        if (!option || !option->isNull())
+            return usage(QStringLiteral("wrong or repeated option: %1").arg(args[i]));
+        *option = args[i + 1];
+    }
+    if (!csvPath.isNull() && !xlsxPath.isNull())
+        return usage(QStringLiteral("--csv and --xlsx exclude each other"));
+    QTextStream notes(stderr);
+    if (!xlsxPath.isNull()) {
+        tabletool::writeSummary(args[1], args[2], department, tabletool::SummaryFormat::Xlsx,
+                                nullptr, xlsxPath, notes);
+        return 0;
+    }
+    QFile file;
+    if (!csvPath.isNull()) {
+        file.setFileName(csvPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Error(QStringLiteral("Cannot write '%1': %2").arg(csvPath, file.errorString()));
+    } else if (!file.open(stdout, QIODevice::WriteOnly)) {
+        throw Error(QStringLiteral("Cannot write to standard output"));
+    }
+    tabletool::writeSummary(args[1], args[2], department, tabletool::SummaryFormat::Csv, &file,
+                            QString(), notes);
+    if (!file.flush())
+        throw Error(QStringLiteral("Cannot write the CSV: %1").arg(file.errorString()));
+    return 0;
 }
 
 int run(const QStringList &args)
@@ -51,12 +97,12 @@ int run(const QStringList &args)
     }
     if (command == u"create" && needs(1, 1)) {
         tabletool::createTables(args[1]);
-        out << "Created the five table files in " << args[1] << '\n';
+        out << "Created the table files in " << args[1] << '\n';
         return 0;
     }
     if (command == u"sample" && needs(1, 1)) {
         tabletool::createSample(args[1]);
-        out << "Created the five table files with sample records in " << args[1] << '\n';
+        out << "Created the table files with sample records in " << args[1] << '\n';
         return 0;
     }
     if (command == u"import" && needs(2, 2)) {
@@ -85,6 +131,8 @@ int run(const QStringList &args)
     }
     if (command == u"check" && needs(1, 1))
         return tabletool::check(args[1], out) ? 0 : 1;
+    if (command == u"summary" && args.size() >= 3)
+        return summary(args);
     return usage(command.isEmpty()
                      ? QString()
                      : QStringLiteral("wrong command or arguments: %1").arg(args.join(u' ')));

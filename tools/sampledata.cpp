@@ -104,12 +104,48 @@ QList<QList<QVariant>> records(const TableDef &def)
                             schoolDay(dice)});
             }
         }
+    } else if (table == u"jrap") {
+        // A term's holidays and one weekend made a working day, as a school's calendar has them.
+        const auto entry = [&](QDate first, QDate last, const char16_t *mark,
+                               const char16_t *note) {
+            out.append({first, last, QString::fromUtf16(mark), QString::fromUtf16(note)});
+        };
+        entry(QDate(2026, 9, 25), QDate(2026, 9, 25), u"休", u"中秋节");
+        entry(QDate(2026, 10, 1), QDate(2026, 10, 7), u"休", u"国庆节");
+        entry(QDate(2026, 10, 10), QDate(2026, 10, 10), u"班", u"国庆调休");
+        entry(QDate(2026, 11, 13), QDate(2026, 11, 13), u"休", u"校运动会补休");
+        entry(QDate(2026, 11, 21), QDate(2026, 11, 21), u"班", u"期中考试阅卷");
+        entry(QDate(2027, 1, 1), QDate(2027, 1, 1), u"休", u"元旦");
     } else if (table == u"cqjl") {
         for (int number : staffWith(dice)) {
             for (int n = 1 + dice.roll(2); n > 0; --n) {
                 const QDate day = schoolDay(dice);
                 out.append({number, QStringLiteral("入"), at(day, 7, 30 + dice.roll(29))});
                 out.append({number, QStringLiteral("出"), at(day, 17, dice.roll(50))});
+            }
+        }
+        // November's clock machine, whole: every school day of every member of staff, mostly
+        // on time, now and then late, early, without one of the punches or not there at all,
+        // so that the monthly summary has something to show.
+        for (QDate day(2026, 11, 1); day.month() == 11; day = day.addDays(1)) {
+            const bool workday = (day.dayOfWeek() <= 5 && day.day() != 13) || day.day() == 21;
+            if (!workday)
+                continue;
+            for (int i = 0; i < kStaff; ++i) {
+                const int number = kFirstNumber + i;
+                const int luck = dice.roll(100);
+                if (luck < 2)
+                    continue; // not there
+                if (luck != 2) {
+                    const int late = luck < 8 ? 6 + dice.roll(30) : -dice.roll(35);
+                    out.append({number, QStringLiteral("入"),
+                                at(day, 8, 0).addSecs(60 * late - dice.roll(60))});
+                }
+                if (luck != 3) {
+                    const int early = luck >= 96 ? 6 + dice.roll(60) : -dice.roll(40);
+                    out.append({number, QStringLiteral("出"),
+                                at(day, 17, 0).addSecs(-60 * early + dice.roll(60))});
+                }
             }
         }
     }

@@ -1,5 +1,9 @@
 #include "tools/tabletool.h"
 
+#include "attendance/monthreader.h"
+#include "attendance/rulefiles.h"
+#include "attendance/summaryexport.h"
+#include "attendance/summarytable.h"
 #include "data/tables.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/fieldtext.h"
@@ -41,7 +45,7 @@ public:
     static QStringList fileNames()
     {
         QStringList names;
-        for (const TableDef &def : tables::all())
+        for (const TableDef &def : tables::allFiles())
             names << def.fileName;
         return names;
     }
@@ -54,6 +58,12 @@ private:
     std::unique_ptr<TableStore> m_store;
 };
 
+bool isRuleFile(const TableDef &def)
+{
+    return def.fileName == tables::workRules().fileName ||
+           def.fileName == tables::calendar().fileName;
+}
+
 } // namespace
 
 void createTables(const QString &dir)
@@ -61,13 +71,14 @@ void createTables(const QString &dir)
     if (!QFileInfo(dir).isDir())
         throw Error(QStringLiteral("The folder '%1' does not exist").arg(dir));
     QStringList existing;
-    for (const TableDef &def : tables::all()) {
-        if (tableExists(dir, def.fileName)) {
+    for (const TableDef &def : tables::allFiles()) {
+        if (tableExists(dir, def.fileName))
             existing << tableLocation(dir, def.fileName);
-            continue;
-        }
-        createTable(dir, def);
+        else if (!isRuleFile(def))
+            createTable(dir, def);
     }
+    // The rule files start with the default rules.
+    attendance::createRuleFiles(dir);
     if (!existing.isEmpty()) {
         throw Error(QStringLiteral("These table files exist already and were left untouched: %1")
                         .arg(existing.join(QStringLiteral(", "))));
@@ -78,19 +89,22 @@ void createSample(const QString &dir)
 {
     if (!QFileInfo(dir).isDir())
         throw Error(QStringLiteral("The folder '%1' does not exist").arg(dir));
-    for (const TableDef &def : tables::all()) {
+    for (const TableDef &def : tables::allFiles()) {
         if (tableExists(dir, def.fileName))
             throw Error(QStringLiteral("Table file '%1' exists already; nothing was written")
                             .arg(tableLocation(dir, def.fileName)));
     }
     createTables(dir);
-    for (const TableDef &def : tables::all()) {
+    for (const TableDef &def : tables::allFiles()) {
+        const QList<QList<QVariant>> records = sampledata::records(def);
+        if (records.isEmpty())
+            continue;
         OpenTable table(QDir(dir).filePath(def.fileName));
         TableStore &store = table.store();
         store.load(
             store.insertableFields(), [](qint64, const QString &) { return QString(); },
             [&](TableStore::Loader &loader) {
-                for (const QList<QVariant> &record : sampledata::records(def))
+                for (const QList<QVariant> &record : records)
                     loader.add(record, 0);
             });
     }
@@ -195,12 +209,19 @@ void exportCsv(const QString &tableFile, QIODevice &out)
 bool check(const QString &dir, QTextStream &out)
 {
     bool allGood = true;
-    for (const TableDef &def : tables::all()) {
+    bool rulesThere = true;
+    for (const TableDef &def : tables::allFiles()) {
         const QString path = tableLocation(dir, def.fileName);
         out << def.fileName << ": ";
         if (!tableExists(dir, def.fileName)) {
-            out << "missing (" << path << ")\n";
-            allGood = false;
+            if (!isRuleFile(def)) {
+                out << "missing (" << path << ")\n";
+                allGood = false;
+            } else {
+                // Made with the default rules when the summary first reads them.
+                out << "missing; the default rules apply (" << path << ")\n";
+                rulesThere = false;
+            }
             continue;
         }
         try {
@@ -220,7 +241,54 @@ bool check(const QString &dir, QTextStream &out)
             allGood = false;
         }
     }
+    if (rulesThere && allGood) {
+        out << "rules: ";
+        try {
+            const attendance::Rules rules = attendance::readRules(dir);
+            out << "ok, " << attendance::timeText(rules.schedule.start) << "-"
+                << attendance::timeText(rules.schedule.end) << ", " << rules.calendar.size()
+                << (rules.calendar.size() == 1 ? " calendar entry" : " calendar entries") << '\n';
+        } catch (const Error &e) {
+            out << e.message() << '\n';
+            allGood = false;
+        }
+    }
     return allGood;
+}
+
+void writeSummary(const QString &dir, const QString &month, const QString &department,
+                  SummaryFormat format, QIODevice *out, const QString &path, QTextStream &notes)
+{
+    if (!QFileInfo(dir).isDir())
+        throw Error(QStringLiteral("The folder '%1' does not exist").arg(dir));
+    const QDate first = attendance::monthFromText(month);
+    if (!first.isValid())
+        throw Error(
+            QStringLiteral("'%1' is not a month; write it as YYYY-MM, e.g. 2026-11").arg(month));
+    for (const TableDef &def : tables::all()) {
+        if (!tableExists(dir, def.fileName))
+            throw Error(
+                QStringLiteral("Table file '%1' is missing").arg(tableLocation(dir, def.fileName)));
+    }
+    const attendance::Rules rules = attendance::readRules(dir);
+    const attendance::Records records = attendance::readRecords(dir, first, first);
+    const attendance::MonthSummary summary =
+        attendance::summarizeMonth(records, rules, first, QDate::currentDate(), department);
+    if (!department.isNull() && summary.rows.isEmpty()) {
+        const QStringList known =
+            attendance::summarizeMonth(records, rules, first, QDate::currentDate()).departments();
+        throw Error(QStringLiteral("No staff member is in the department '%1'; the departments "
+                                   "are %2")
+                        .arg(department, known.join(QStringLiteral(", "))));
+    }
+    if (format == SummaryFormat::Xlsx)
+        attendance::writeXlsx(summary, path);
+    else
+        attendance::writeCsv(summary, *out);
+    for (const attendance::Problem &p : summary.problems) {
+        notes << p.table << (p.record > 0 ? QStringLiteral(" 记录号 %1").arg(p.record) : QString())
+              << "：" << p.what << '\n';
+    }
 }
 
 } // namespace tabletool

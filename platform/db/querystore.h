@@ -44,5 +44,8 @@ public:
 
 // Prepares the read-only statement `sql` over the storage at `location` (a folder of table
 // files: a table the statement names is that table's file, opened for the statement's life).
-// Throws the storage's message when a table cannot be opened or the statement is wrong.
-std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QString &sql);
+// `parameters` are the values of its parameters ?1, ?2 and so on, each in a field kind's form
+// (a null QVariant for blank): values never enter the statement's text. Throws the storage's
+// message when a table cannot be opened or the statement is wrong.
+std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QString &sql,
+                                           const QList<QVariant> &parameters = {});

@@ -1,8 +1,11 @@
 #include "platform/db/sqlitequerystore.h"
 
+#include "platform/db/isotext.h"
 #include "platform/db/sqlite.h"
 #include "platform/error.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <cstring>
 
 namespace {
@@ -60,8 +63,9 @@ QStringList columnNames(const SqliteStatement &stmt)
 
 } // namespace
 
-SqliteQueryStore::SqliteQueryStore(const QString &folder, const QString &sql)
-    : m_session(FolderSession::forFolder(folder)), m_sql(sql)
+SqliteQueryStore::SqliteQueryStore(const QString &folder, const QString &sql,
+                                   const QList<QVariant> &parameters)
+    : m_session(FolderSession::forFolder(folder)), m_sql(sql), m_parameters(parameters)
 {
     sqlite3 *db = m_session->handle();
     try {
@@ -76,6 +80,7 @@ SqliteQueryStore::SqliteQueryStore(const QString &folder, const QString &sql)
             SchemaNotes notes(db, &schemas);
             m_stmt = std::make_unique<SqliteStatement>(db, sql);
         }
+        bindParameters(*m_stmt);
         // Files that other datasets attached are read too; hold them while the statement lives.
         for (const QString &schema : std::as_const(schemas)) {
             if (!m_held.contains(schema) && m_session->retain(schema))
@@ -100,6 +105,37 @@ void SqliteQueryStore::release()
     for (const QString &schema : std::as_const(m_held))
         m_session->detach(schema);
     m_held.clear();
+}
+
+void SqliteQueryStore::bindParameters(SqliteStatement &stmt) const
+{
+    for (qsizetype i = 0; i < m_parameters.size(); ++i) {
+        const QVariant &value = m_parameters[i];
+        const int index = int(i) + 1;
+        // Dates and times in the form the table files store them, so that they compare as the
+        // stored text does.
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+            stmt.bindNull(index);
+            break;
+        case QMetaType::QDate:
+            stmt.bindText(index, isotext::fromDate(value.toDate()));
+            break;
+        case QMetaType::QDateTime:
+            stmt.bindText(index, isotext::fromDateTime(value.toDateTime()));
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+            stmt.bindInt(index, value.toLongLong());
+            break;
+        default:
+            if (value.isNull())
+                stmt.bindNull(index);
+            else
+                stmt.bindText(index, value.toString());
+        }
+    }
 }
 
 bool SqliteQueryStore::readsOnly() const
@@ -142,6 +178,7 @@ qint64 SqliteQueryStore::count()
 {
     SqliteStatement count(m_session->handle(),
                           QStringLiteral("SELECT count(*) FROM (") + m_sql + u')');
+    bindParameters(count);
     count.step();
     return count.columnInt(0);
 }

@@ -14,7 +14,8 @@ class SqliteStatement;
 class SqliteQueryStore : public QueryStore
 {
 public:
-    SqliteQueryStore(const QString &folder, const QString &sql);
+    SqliteQueryStore(const QString &folder, const QString &sql,
+                     const QList<QVariant> &parameters = {});
     ~SqliteQueryStore() override;
 
     bool readsOnly() const override;
@@ -27,6 +28,7 @@ public:
 
 private:
     void release();
+    void bindParameters(SqliteStatement &stmt) const;
 
     // A column's stored bytes on the row read last, and what is wrong with them.
     struct ReadMemo
@@ -40,6 +42,7 @@ private:
 
     std::shared_ptr<FolderSession> m_session;
     QString m_sql;
+    QList<QVariant> m_parameters;
     QStringList m_held; // attached schemas this statement holds
     std::unique_ptr<SqliteStatement> m_stmt;
     std::vector<ReadMemo> m_memo; // per column

@@ -23,9 +23,10 @@ std::unique_ptr<TableStore> openTableStore(const QString &location, const QStrin
     return std::make_unique<TableFileStore>(location, tableName);
 }
 
-std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QString &sql)
+std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QString &sql,
+                                           const QList<QVariant> &parameters)
 {
-    return std::make_unique<SqliteQueryStore>(location, sql);
+    return std::make_unique<SqliteQueryStore>(location, sql, parameters);
 }
 
 QString tableLocation(const QString &location, const QString &tableName)

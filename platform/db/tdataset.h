@@ -146,6 +146,8 @@ public:
     // The folder of the table files ("" until set); setting it on a closed dataset only records it.
     const QString &DatabaseName() const { return m_databaseName; }
     void setDatabaseName(const QString &folder);
+    // The folder of the table files: DatabaseName, or the current folder when that is blank.
+    QString folder() const;
 
     const QList<TField *> &Fields() const { return m_fields; }
     TField *FindField(const QString &fieldName) const;
@@ -219,8 +221,6 @@ protected:
     virtual void lockRecord(qint64 key) { Q_UNUSED(key); }
     virtual void unlockRecord(qint64 key) { Q_UNUSED(key); }
 
-    // The folder of the table files: DatabaseName, or the current folder when that is blank.
-    QString folder() const;
     // Throws the closed-dataset error on an inactive dataset.
     void checkActive() const;
 

@@ -359,6 +359,14 @@ void PreviewWindow::buildToolBar(QToolBar *bar)
     on(addButton(bar, "ExportPdf", QStringLiteral("Export PDF"),
                  glyph(QStringLiteral("ExportPdf"))),
        &PreviewWindow::exportPdf);
+    for (const TQRPreviewAction &action : std::as_const(m_report.PreviewActions)) {
+        QToolButton *button =
+            addButton(bar, action.name.toLatin1().constData(), action.text, QIcon());
+        button->setText(action.text);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        connect(button, &QToolButton::clicked, this,
+                [this, run = action.run] { guarded([&] { run(this); }); });
+    }
     bar->addSeparator();
 
     QToolButton *close = addButton(bar, "Close", QString(), QIcon());

@@ -139,6 +139,7 @@ void ReportLayout::newPage()
     m_position = int(std::lround(m_report.Page.TopMargin));
     const bool first = !m_startedAPage;
     m_startedAPage = true;
+    ++m_context.pageNumber;
     TQRBand *header = m_report.band(TQRBandType::rbPageHeader);
     if (header && (!first || m_report.Options.testFlag(TQROption::FirstPageHeader)))
         drawBand(header);

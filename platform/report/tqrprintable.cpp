@@ -14,6 +14,8 @@ QString TQRSysData::printText(const TQRPrintContext &context) const
     switch (Data) {
     case QRSysDataType::qrsDetailCount:
         return Text + QString::number(context.detailCount);
+    case QRSysDataType::qrsPageNumber:
+        return Text + QString::number(context.pageNumber);
     }
     return Text;
 }

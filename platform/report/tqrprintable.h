@@ -23,6 +23,7 @@ struct TQRPrintContext
     ReportDataSource *source = nullptr;
     bool onRow = false; // false for the empty detail band of an empty result
     qint64 detailCount = 0;
+    int pageNumber = 0; // of the page being laid out, from 1
 };
 
 // A control printed inside a band. Measures are tenths of a millimetre from the band's top left
@@ -66,7 +67,7 @@ public:
     QString printText(const TQRPrintContext &context) const override;
 };
 
-enum class QRSysDataType { qrsDetailCount };
+enum class QRSysDataType { qrsDetailCount, qrsPageNumber };
 
 // A figure of the run, after an optional text.
 class TQRSysData : public TQRPrintable

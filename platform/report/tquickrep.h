@@ -5,9 +5,11 @@
 
 #include <QObject>
 #include <QPageLayout>
+#include <functional>
 #include <memory>
 
 class QPrinter;
+class QWidget;
 class ReportDataSource;
 
 // The paper and its margins, in tenths of a millimetre, as the report stores them.
@@ -31,6 +33,15 @@ struct TQRPrinterSettings
     int FirstPage = 0, LastPage = 0;
 };
 
+// A command that the preview window offers beside its own, for what a program does with a
+// report besides printing it. `run` gets the preview window as the parent of what it shows.
+struct TQRPreviewAction
+{
+    QString name; // the tool button's object name
+    QString text; // its caption
+    std::function<void(QWidget *window)> run;
+};
+
 enum class TQROption { FirstPageHeader = 0x1, LastPageFooter = 0x2 };
 Q_DECLARE_FLAGS(TQROptions, TQROption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TQROptions)
@@ -51,6 +62,8 @@ public:
     QString ReportTitle;
     bool ShowProgress = true;
     TQRPrinterSettings PrinterSettings;
+    // Shown on the preview window's tool bar after its own commands, in this order.
+    QList<TQRPreviewAction> PreviewActions;
 
     // The rows the report lays out; not owned, and must outlive every layout run.
     ReportDataSource *dataSource() const { return m_dataSource; }

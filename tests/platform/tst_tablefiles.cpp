@@ -1,5 +1,6 @@
 // The table files: what the storage lets in, and how a table opens on a file that another
 // program may have made or changed.
+#include "platform/db/querystore.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/error.h"
@@ -44,6 +45,7 @@ private slots:
     void openRefusesFilesThatHoldMoreThanTheirTable();
     void storageFailuresNameTheFile();
     void readOnlyFileOpensForReadingOnly();
+    void queryParametersAreValuesNotText();
 };
 
 void TableFilesTest::storageRefusesValuesOutsideTheirKind_data()
@@ -219,6 +221,40 @@ void TableFilesTest::readOnlyFileOpensForReadingOnly()
     QCOMPARE(t.table.State(), DataSetState::Browse);
     QVERIFY(!t.table.CanModify());
     QCOMPARE(QFileInfo(t.table.location()), QFileInfo(path));
+}
+
+void TableFilesTest::queryParametersAreValuesNotText()
+{
+    TableFolder folder;
+    folder.sql("items.DB", "INSERT INTO items (Code, Name, Day, Stamp) VALUES "
+                           "(1, 'a', '2026-10-31', '2026-10-31 23:59:59.999'), "
+                           "(2, 'b''); --', '2026-11-01', '2026-11-01 00:00:00.000'), "
+                           "(3, 'c', '2026-11-30', '2026-11-30 08:00:00.000'), "
+                           "(4, NULL, NULL, NULL)");
+    const auto codes = [&](const QString &sql, const QList<QVariant> &parameters) {
+        auto store = openQueryStore(folder.path(), sql, parameters);
+        const FieldDef code = testtable::def().fields[1];
+        QStringList found;
+        QVariant value;
+        while (store->step()) {
+            store->read(0, code, value);
+            found << value.toString();
+        }
+        return found.join(u',') + u'/' + QString::number(store->count());
+    };
+    const QDate first(2026, 11, 1);
+    // Dates and times compare as the stored values do.
+    QCOMPARE(codes("SELECT Code FROM items WHERE Day >= ?1 AND Day < ?2 ORDER BY Code",
+                   {first, first.addMonths(1)}),
+             QStringLiteral("2,3/2"));
+    QCOMPARE(codes("SELECT Code FROM items WHERE Stamp < ?1 ORDER BY Code",
+                   {QDateTime(first, QTime(0, 0), Qt::UTC)}),
+             QStringLiteral("1/1"));
+    // A quote in a value is a value, not the end of one; blank is NULL.
+    QCOMPARE(codes("SELECT Code FROM items WHERE Name = ?1", {QStringLiteral("b'); --")}),
+             QStringLiteral("2/1"));
+    QCOMPARE(codes("SELECT Code FROM items WHERE Code = ?1 OR Name IS ?2", {qint64(1), QVariant()}),
+             QStringLiteral("1,4/2"));
 }
 
 QTEST_GUILESS_MAIN(TableFilesTest)

@@ -1,0 +1,106 @@
+#include "attendance/summaryexport.h"
+
+#include "attendance/summarytable.h"
+#include "platform/error.h"
+
+#include <QIODevice>
+#include <xlsxwriter.h>
+
+namespace attendance {
+
+namespace {
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
+        !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QList<SummaryLine> staffLines(const MonthSummary &summary)
+{
+    QList<SummaryLine> lines = summaryLines(summary);
+    lines.removeIf([](const SummaryLine &l) { return l.kind != SummaryLine::Kind::Staff; });
+    return lines;
+}
+
+} // namespace
+
+void writeCsv(const MonthSummary &summary, QIODevice &out)
+{
+    const QList<SummaryColumn> columns = summaryColumns(summary);
+    QStringList cells;
+    for (const SummaryColumn &column : columns)
+        cells << csvField(column.title);
+    QByteArray text = cells.join(u',').toUtf8() + '\n';
+    for (const SummaryLine &line : staffLines(summary)) {
+        cells.clear();
+        for (const SummaryColumn &column : columns)
+            cells << csvField(cellText(summary, line, column));
+        text += cells.join(u',').toUtf8() + '\n';
+    }
+    if (out.write(text) != text.size())
+        throw Error(QStringLiteral("Cannot write the CSV: %1").arg(out.errorString()));
+}
+
+void writeXlsx(const MonthSummary &summary, const QString &path)
+{
+    const QByteArray file = path.toUtf8();
+    lxw_workbook *book = workbook_new(file.constData());
+    if (!book)
+        throw Error(QStringLiteral("Cannot write '%1'").arg(path));
+    lxw_format *hours = workbook_add_format(book);
+    format_set_num_format(hours, "0.0");
+    lxw_format *title = workbook_add_format(book);
+    format_set_bold(title);
+
+    const QList<SummaryColumn> columns = summaryColumns(summary);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "月考勤汇总");
+    for (int c = 0; c < columns.size(); ++c) {
+        worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].title.toUtf8().constData(),
+                               title);
+    }
+    lxw_row_t r = 1;
+    for (const SummaryLine &line : staffLines(summary)) {
+        for (int c = 0; c < columns.size(); ++c) {
+            const QVariant value = cellValue(summary, line, columns[c]);
+            switch (columns[c].type) {
+            case SummaryColumn::Type::Text:
+                worksheet_write_string(sheet, r, lxw_col_t(c),
+                                       value.toString().toUtf8().constData(), nullptr);
+                break;
+            case SummaryColumn::Type::Count:
+                worksheet_write_number(sheet, r, lxw_col_t(c), double(value.toLongLong()), nullptr);
+                break;
+            case SummaryColumn::Type::Hours:
+                worksheet_write_number(sheet, r, lxw_col_t(c),
+                                       double(value.toLongLong()) / double(kMsPerHour), hours);
+                break;
+            }
+        }
+        ++r;
+    }
+
+    lxw_worksheet *problems = workbook_add_worksheet(book, "异常记录");
+    const char *const problemTitles[] = {"表", "记录号", "问题"};
+    for (int c = 0; c < 3; ++c)
+        worksheet_write_string(problems, 0, lxw_col_t(c), problemTitles[c], title);
+    r = 1;
+    for (const Problem &p : summary.problems) {
+        worksheet_write_string(problems, r, 0, p.table.toUtf8().constData(), nullptr);
+        if (p.record > 0)
+            worksheet_write_number(problems, r, 1, double(p.record), nullptr);
+        worksheet_write_string(problems, r, 2, p.what.toUtf8().constData(), nullptr);
+        ++r;
+    }
+
+    const lxw_error error = workbook_close(book);
+    if (error != LXW_NO_ERROR)
+        throw Error(QStringLiteral("Cannot write '%1': %2")
+                        .arg(path, QString::fromUtf8(lxw_strerror(error))));
+}
+
+} // namespace attendance

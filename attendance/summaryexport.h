@@ -1,0 +1,19 @@
+#pragma once
+
+#include "attendance/monthsummary.h"
+
+class QIODevice;
+
+// The summary written to files for other programs: one row per member of staff, numbers as
+// numbers, so that a spreadsheet sums the columns as they are.
+namespace attendance {
+
+// UTF-8 CSV with a header row of the column titles; hours with one decimal.
+void writeCsv(const MonthSummary &summary, QIODevice &out);
+
+// An .xlsx workbook: the sheet "月考勤汇总" with the rows (counts and exact hours as numbers,
+// shown with one decimal) and the sheet "异常记录" with the records the summary could not count.
+// Throws Error naming the file when it cannot be written.
+void writeXlsx(const MonthSummary &summary, const QString &path);
+
+} // namespace attendance

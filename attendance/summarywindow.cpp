@@ -1,0 +1,320 @@
+#include "attendance/summarywindow.h"
+
+#include "attendance/rulefiles.h"
+#include "attendance/rulesdialog.h"
+#include "attendance/summaryexport.h"
+#include "attendance/summaryreport.h"
+#include "platform/error.h"
+#include "platform/report/pagestore.h"
+#include "platform/report/printing.h"
+#include "platform/report/reportlayout.h"
+#include "platform/ui/filedialog.h"
+#include "platform/ui/guard.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+using attendance::SummaryColumn;
+using attendance::SummaryLine;
+
+QTableWidget *makeTable(QWidget *parent)
+{
+    auto *table = new QTableWidget(parent);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    return table;
+}
+
+} // namespace
+
+SummaryWindow::SummaryWindow(const QString &folder, const QDate &today, QWidget *parent)
+    : QDialog(parent), m_folder(folder), m_today(today)
+{
+    setWindowTitle(QStringLiteral("月考勤汇总"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setSizeGripEnabled(true);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *choices = new QHBoxLayout;
+    choices->addWidget(new QLabel(QStringLiteral("月份："), this));
+    m_month = new QDateEdit(this);
+    m_month->setObjectName(QStringLiteral("month"));
+    m_month->setDisplayFormat(QStringLiteral("yyyy-MM"));
+    m_month->setDate(QDate(today.year(), today.month(), 1).addMonths(-1));
+    choices->addWidget(m_month);
+    choices->addSpacing(16);
+    choices->addWidget(new QLabel(QStringLiteral("部门："), this));
+    m_department = new QComboBox(this);
+    m_department->setObjectName(QStringLiteral("department"));
+    m_department->setMinimumContentsLength(8);
+    choices->addWidget(m_department);
+    choices->addStretch();
+
+    const struct
+    {
+        const char *name;
+        const char16_t *text;
+        void (SummaryWindow::*run)();
+    } commands[] = {
+        {"rules", u"考勤规则…", &SummaryWindow::editRules},
+        {"preview", u"打印预览…", &SummaryWindow::previewSummary},
+        {"pdf", u"导出 PDF…", &SummaryWindow::exportPdf},
+        {"csv", u"导出 CSV…", &SummaryWindow::exportCsv},
+        {"xlsx", u"导出 Excel…", &SummaryWindow::exportXlsx},
+    };
+    for (const auto &c : commands) {
+        auto *button = new QPushButton(QString::fromUtf16(c.text), this);
+        button->setObjectName(QString::fromLatin1(c.name));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this,
+                [this, run = c.run] { guarded([&] { (this->*run)(); }); });
+        choices->addWidget(button);
+    }
+    layout->addLayout(choices);
+
+    m_tabs = new QTabWidget(this);
+    m_table = makeTable(m_tabs);
+    m_table->setObjectName(QStringLiteral("summary"));
+    m_problems = makeTable(m_tabs);
+    m_problems->setObjectName(QStringLiteral("problems"));
+    m_tabs->addTab(m_table, QStringLiteral("汇总"));
+    m_tabs->addTab(m_problems, QString());
+    layout->addWidget(m_tabs, 1);
+    m_status = new QLabel(this);
+    layout->addWidget(m_status);
+
+    connect(m_table, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int column) { guarded([&] { showDays(row, column); }); });
+    connect(m_month, &QDateEdit::dateChanged, this, [this] { guarded([this] { reload(); }); });
+    connect(m_department, &QComboBox::currentIndexChanged, this,
+            [this] { guarded([this] { recompute(); }); });
+
+    resize(1000, 600);
+    reload();
+}
+
+SummaryWindow::~SummaryWindow() = default;
+
+QDate SummaryWindow::month() const
+{
+    const QDate d = m_month->date();
+    return QDate(d.year(), d.month(), 1);
+}
+
+void SummaryWindow::setMonth(const QDate &month)
+{
+    m_month->setDate(QDate(month.year(), month.month(), 1));
+}
+
+QString SummaryWindow::department() const
+{
+    return m_department->currentIndex() <= 0 ? QString() : m_department->currentText();
+}
+
+void SummaryWindow::setDepartment(const QString &department)
+{
+    m_department->setCurrentIndex(department.isNull() ? 0 : m_department->findText(department));
+}
+
+void SummaryWindow::reload()
+{
+    // What was shown stays until the new month has been read whole.
+    attendance::Rules rules = attendance::readRules(m_folder);
+    attendance::Records records = attendance::readRecords(m_folder, month(), month());
+    m_rules = std::move(rules);
+    m_records = std::move(records);
+
+    // The departments of this month's staff; the one chosen stays chosen when it is there.
+    const QString chosen = department();
+    const QStringList departments =
+        attendance::summarizeMonth(m_records, m_rules, month(), m_today).departments();
+    {
+        const QSignalBlocker quiet(m_department);
+        m_department->clear();
+        m_department->addItem(QStringLiteral("全部"));
+        for (const QString &d : departments)
+            m_department->addItem(d.isEmpty() ? QStringLiteral("（未填部门）") : d);
+        const qsizetype at = departments.indexOf(chosen);
+        m_department->setCurrentIndex(chosen.isNull() || at < 0 ? 0 : int(at) + 1);
+    }
+    recompute();
+}
+
+void SummaryWindow::recompute()
+{
+    QString chosen = department();
+    if (chosen == QStringLiteral("（未填部门）"))
+        chosen = QStringLiteral("");
+    m_summary = attendance::summarizeMonth(m_records, m_rules, month(), m_today, chosen);
+    fill();
+}
+
+void SummaryWindow::fill()
+{
+    m_lines = attendance::summaryLines(m_summary);
+    m_columns = attendance::summaryColumns(m_summary);
+
+    m_table->clear();
+    m_table->setColumnCount(int(m_columns.size()));
+    m_table->setRowCount(int(m_lines.size()));
+    QStringList titles;
+    for (const SummaryColumn &c : std::as_const(m_columns))
+        titles << c.title;
+    m_table->setHorizontalHeaderLabels(titles);
+    QFont bold = m_table->font();
+    bold.setBold(true);
+    for (int r = 0; r < m_lines.size(); ++r) {
+        const SummaryLine &line = m_lines[r];
+        for (int c = 0; c < m_columns.size(); ++c) {
+            auto *item = new QTableWidgetItem(attendance::cellText(m_summary, line, m_columns[c]));
+            if (m_columns[c].type != SummaryColumn::Type::Text)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (line.kind != SummaryLine::Kind::Staff) {
+                item->setFont(bold);
+                item->setBackground(palette().alternateBase());
+            }
+            m_table->setItem(r, c, item);
+        }
+    }
+    m_table->resizeColumnsToContents();
+
+    m_problems->clear();
+    m_problems->setColumnCount(3);
+    m_problems->setHorizontalHeaderLabels(
+        {QStringLiteral("表"), QStringLiteral("记录号"), QStringLiteral("问题")});
+    m_problems->setRowCount(int(m_summary.problems.size()));
+    for (int r = 0; r < m_summary.problems.size(); ++r) {
+        const attendance::Problem &p = m_summary.problems[r];
+        m_problems->setItem(r, 0, new QTableWidgetItem(p.table));
+        m_problems->setItem(
+            r, 1, new QTableWidgetItem(p.record > 0 ? QString::number(p.record) : QString()));
+        m_problems->setItem(r, 2, new QTableWidgetItem(p.what));
+    }
+    m_problems->resizeColumnsToContents();
+    m_problems->horizontalHeader()->setStretchLastSection(true);
+    m_tabs->setTabText(1, QStringLiteral("异常记录（%1）").arg(m_summary.problems.size()));
+
+    m_status->setText(
+        QStringLiteral("%1 人；作息 %2–%3，午休 %4–%5，迟到宽限 %6 分钟，早退宽限 %7 分钟")
+            .arg(m_summary.rows.size())
+            .arg(attendance::timeText(m_rules.schedule.start),
+                 attendance::timeText(m_rules.schedule.end),
+                 attendance::timeText(m_rules.schedule.lunchStart),
+                 attendance::timeText(m_rules.schedule.lunchEnd))
+            .arg(m_rules.schedule.lateGraceMinutes)
+            .arg(m_rules.schedule.earlyGraceMinutes));
+}
+
+QList<QStringList> SummaryWindow::daysBehind(int line, int column) const
+{
+    QList<QStringList> rows;
+    if (line < 0 || line >= m_lines.size() || column < 0 || column >= m_columns.size() ||
+        m_lines[line].kind != SummaryLine::Kind::Staff)
+        return rows;
+    for (const attendance::DayDetail &day :
+         attendance::dayDetails(m_records, m_rules, month(), m_today, m_lines[line].number)) {
+        if (attendance::dayCounts(m_columns[column], day))
+            rows << attendance::dayRow(day);
+    }
+    return rows;
+}
+
+void SummaryWindow::showDays(int line, int column)
+{
+    if (line < 0 || line >= m_lines.size() || m_lines[line].kind != SummaryLine::Kind::Staff ||
+        m_columns[column].type == SummaryColumn::Type::Text)
+        return;
+    const QList<QStringList> rows = daysBehind(line, column);
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("days"));
+    dialog.setWindowTitle(
+        QStringLiteral("%1 %2：%3")
+            .arg(m_lines[line].name, attendance::monthText(month()), m_columns[column].title));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *table = makeTable(&dialog);
+    table->setColumnCount(4);
+    table->setHorizontalHeaderLabels({QStringLiteral("日期"), QStringLiteral("上班打卡"),
+                                      QStringLiteral("下班打卡"), QStringLiteral("判定")});
+    table->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 4; ++c)
+            table->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table);
+    auto *close = new QPushButton(QStringLiteral("关闭"), &dialog);
+    connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    dialog.resize(560, 420);
+    dialog.exec();
+}
+
+void SummaryWindow::editRules()
+{
+    RulesDialog dialog(m_folder, m_rules, this);
+    if (dialog.exec() == QDialog::Accepted)
+        reload();
+}
+
+void SummaryWindow::previewSummary()
+{
+    SummaryReport report(m_summary, department());
+    report.Preview();
+}
+
+void SummaryWindow::exportPdf()
+{
+    const QString name = askFileName({true, QStringLiteral("导出 PDF"),
+                                      QStringLiteral("PDF files (*.pdf)"), QStringLiteral("pdf")});
+    if (name.isEmpty())
+        return;
+    SummaryReport report(m_summary, department());
+    // A summary is a few pages: laid out whole, then written.
+    QList<page::Page> laid;
+    ReportLayout layout(report, [&](page::Page &&p) { laid << std::move(p); });
+    while (!layout.step(1000)) {
+    }
+    PageStore pages(layout.fonts());
+    for (const page::Page &p : std::as_const(laid))
+        pages.append(p);
+    printing::exportPdf(pages, name, this);
+}
+
+void SummaryWindow::exportCsv()
+{
+    const QString name = askFileName({true, QStringLiteral("导出 CSV"),
+                                      QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv")});
+    if (name.isEmpty())
+        return;
+    // Written beside its name and put in place at the end: a failed export leaves no half file.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot write '%1': %2").arg(name, file.errorString()));
+    attendance::writeCsv(m_summary, file);
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot write '%1': %2").arg(name, file.errorString()));
+}
+
+void SummaryWindow::exportXlsx()
+{
+    const QString name =
+        askFileName({true, QStringLiteral("导出 Excel"), QStringLiteral("Excel workbooks (*.xlsx)"),
+                     QStringLiteral("xlsx")});
+    if (name.isEmpty())
+        return;
+    attendance::writeXlsx(m_summary, name);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "attendance/monthreader.h"
+#include "attendance/monthsummary.h"
+#include "attendance/summarytable.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QTabWidget;
+class QTableWidget;
+
+// The window "月考勤汇总": the month and the department chosen above, one row per member of
+// staff with a subtotal per department and the total, and the records the summary could not
+// count on a tab of their own. A double click on a figure lists the days behind it. From here
+// the rules are edited, and the summary previewed, printed and exported.
+class SummaryWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    // The summary of the tables in `folder`; `today` cuts the current month (the days after it
+    // count for nothing). Shows the month before today's.
+    SummaryWindow(const QString &folder, const QDate &today, QWidget *parent = nullptr);
+    ~SummaryWindow() override;
+
+    // The month shown (its first day); setting it reads the tables again.
+    QDate month() const;
+    void setMonth(const QDate &month);
+    // The department shown; a null string for all.
+    QString department() const;
+    void setDepartment(const QString &department);
+    const attendance::MonthSummary &summary() const { return m_summary; }
+
+    // The days behind the figure in `column` of summary line `line`, as the day list shows them:
+    // date, in-time, out-time, what was judged. Empty for a line that is not a staff member's.
+    QList<QStringList> daysBehind(int line, int column) const;
+
+    // The commands of the window, as its buttons run them.
+    void editRules();
+    void previewSummary();
+    void exportPdf();
+    void exportCsv();
+    void exportXlsx();
+
+private:
+    void reload();
+    void recompute();
+    void fill();
+    void showDays(int line, int column);
+
+    QString m_folder;
+    QDate m_today;
+    attendance::Rules m_rules;
+    attendance::Records m_records;
+    attendance::MonthSummary m_summary;
+    QList<attendance::SummaryLine> m_lines;
+    QList<attendance::SummaryColumn> m_columns;
+
+    QDateEdit *m_month = nullptr;
+    QComboBox *m_department = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QTableWidget *m_table = nullptr;
+    QTableWidget *m_problems = nullptr;
+    QLabel *m_status = nullptr;
+};
