@@ -163,11 +163,9 @@ QStringList createRuleFiles(const QString &location)
 
 Rules readRules(const QString &location)
 {
-    try {
+    // In a folder that cannot be written, the defaults apply to what is missing.
+    if (canCreateTables(location))
         createRuleFiles(location);
-    } catch (const Error &) {
-        // A folder that cannot be written: the defaults apply to what is missing.
-    }
     Rules rules;
     if (tableExists(location, tables::workRules().fileName)) {
         const auto store = openRuleFile(location, tables::workRules());

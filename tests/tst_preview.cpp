@@ -3,6 +3,7 @@
 #include "data/tables.h"
 #include "platform/db/tfield.h"
 #include "platform/db/tquery.h"
+#include "platform/error.h"
 #include "platform/report/pagestore.h"
 #include "platform/report/previewwindow_p.h"
 #include "platform/report/printing.h"
@@ -165,6 +166,7 @@ class PreviewTest : public QObject
     Q_OBJECT
 private slots:
     void toolBarAndCaption();
+    void commandsOfTheProgram();
     void zoomGroup();
     void paging_data();
     void paging();
@@ -204,6 +206,33 @@ void PreviewTest::toolBarAndCaption()
     QCOMPARE(tips, QStringList({"Zoom to fit", "100%", "Zoom to width", "First page",
                                 "Previous page", "Next page", "Last page", "Printer setup", "Print",
                                 "Save Report", "Load Report", "Export PDF", "&Close"}));
+}
+
+void PreviewTest::commandsOfTheProgram()
+{
+    Fixture f(1);
+    QWidget *ranOver = nullptr;
+    f.report.PreviewActions << TQRPreviewAction{"MonthlySummary", "月考勤汇总",
+                                                [&](QWidget *window) { ranOver = window; }}
+                            << TQRPreviewAction{"Failing", "失败",
+                                                [](QWidget *) { throw Error("cannot do that"); }};
+    PreviewWindow w(f.report);
+    QStringList order;
+    for (QObject *child : w.findChild<QToolBar *>()->children()) {
+        if (auto *b = qobject_cast<QToolButton *>(child); b && !b->objectName().startsWith("qt_"))
+            order << b->objectName();
+    }
+    // After the preview's own commands, before Close.
+    QCOMPARE(order.mid(order.indexOf("ExportPdf")),
+             QStringList({"ExportPdf", "MonthlySummary", "Failing", "Close"}));
+    QCOMPARE(button(w, "MonthlySummary")->text(), QStringLiteral("月考勤汇总"));
+    button(w, "MonthlySummary")->click();
+    QCOMPARE(ranOver, &w);
+    // An error of a command ends in the error box; the window stays.
+    MessageBoxRecorder boxes;
+    button(w, "Failing")->click();
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("cannot do that."));
 }
 
 void PreviewTest::zoomGroup()

@@ -196,6 +196,7 @@ private slots:
     void pageBreaks_data();
     void pageBreaks();
     void controlsAndFrames();
+    void pageNumbers();
     void savedReportLoadsTheSamePages();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
@@ -350,6 +351,20 @@ void ReportTest::controlsAndFrames()
                i.colour == 0xffffffff;
     }));
     QCOMPARE(fills, 5);
+}
+
+void ReportTest::pageNumbers()
+{
+    StaffRows source(60); // three pages
+    TQuickReport4 report;
+    report.setDataSource(&source);
+    auto *number = new TQRSysData(report.band(TQRBandType::rbPageHeader));
+    number->Data = QRSysDataType::qrsPageNumber;
+    number->Text = QStringLiteral("页 ");
+    const Laid laid = layOut(report, QPageLayout::Portrait);
+    QCOMPARE(laid.pages.size(), 3);
+    for (int i = 0; i < laid.pages.size(); ++i)
+        QCOMPARE(texts(laid.pages[i], QStringLiteral("页 %1").arg(i + 1)).size(), 1);
 }
 
 void ReportTest::savedReportLoadsTheSamePages()

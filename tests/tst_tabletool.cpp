@@ -43,6 +43,9 @@ private slots:
     void importAddsRecordsThatExportGivesBack();
     void refusedImportChangesNothing_data();
     void refusedImportChangesNothing();
+    void summaryOfAMonth();
+    void summaryRefusesWhatItCannotDo_data();
+    void summaryRefusesWhatItCannotDo();
 };
 
 void TableToolTest::usageAndHelp()
@@ -200,6 +203,77 @@ void TableToolTest::refusedImportChangesNothing()
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(error), qPrintable(run.err));
     QCOMPARE(tool({"export", folder.file(file)}).out, before);
+}
+
+void TableToolTest::summaryOfAMonth()
+{
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组'), (2, '王芳', '数学组')");
+    // Monday 2 November 2026: in late, out on time; the rest of the month absent. A punch of
+    // an unknown kind is listed, not counted.
+    folder.sql("cqjl.DB", "INSERT INTO cqjl (员工号, 出入情况, 出入时间) VALUES "
+                          "(1, '入', '2026-11-02 08:05:01.000'), "
+                          "(1, '出', '2026-11-02 17:00:00.000'), "
+                          "(2, '进', '2026-11-02 08:00:00.000')");
+    folder.sql("jbjl.DB", "INSERT INTO jbjl (员工号, 加班时间, 加班日期) VALUES "
+                          "(2, '1.5h', '2026-11-07')");
+
+    const Run all = tool({"summary", folder.path(), "2026-11"});
+    QCOMPARE(all.code, 0);
+    const QStringList lines = all.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith("员工号,姓名,部门,年月,应出勤天数,出勤天数,请假天数,"),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], QStringLiteral("1,张伟,语文组,2026-11,21,1,0,0,20,1,0,0,0.0,0.0"));
+    QCOMPARE(lines[2], QStringLiteral("2,王芳,数学组,2026-11,21,0,0,0,21,0,0,0,0.0,1.5"));
+    QCOMPARE(all.err, QStringLiteral("cqjl.DB 记录号 3：出入情况“进”不是“入”或“出”\n"));
+
+    const Run one = tool({"summary", folder.path(), "2026-11", "--department", "数学组"});
+    QCOMPARE(one.code, 0);
+    QCOMPARE(one.out.count('\n'), 2);
+    QVERIFY(one.out.contains("王芳"));
+
+    // A workbook: a zip archive, numbers and all.
+    QTemporaryDir out;
+    const QString book = out.filePath("summary.xlsx");
+    QCOMPARE(tool({"summary", folder.path(), "2026-11", "--xlsx", book}).code, 0);
+    QFile file(book);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(2), QByteArray("PK"));
+}
+
+void TableToolTest::summaryRefusesWhatItCannotDo_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no such folder") << QStringList{"summary", "/no/such/folder", "2026-11"} << 1
+                                    << "The folder '/no/such/folder' does not exist";
+    QTest::newRow("not a month") << QStringList{"summary", "FOLDER", "2026-13"} << 1
+                                 << "'2026-13' is not a month; write it as YYYY-MM";
+    QTest::newRow("no such department")
+        << QStringList{"summary", "FOLDER", "2026-11", "--department", "体育组"} << 1
+        << "No staff member is in the department '体育组'";
+    QTest::newRow("both files") << QStringList{"summary", "FOLDER", "2026-11", "--csv",
+                                               "a",       "--xlsx", "b"}
+                                << 2 << "--csv and --xlsx exclude each other";
+    QTest::newRow("option without value")
+        << QStringList{"summary", "FOLDER", "2026-11", "--department"} << 2
+        << "--department needs a value";
+}
+
+void TableToolTest::summaryRefusesWhatItCannotDo()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组')");
+    args.replaceInStrings("FOLDER", folder.path());
+    const Run run = tool(args);
+    QCOMPARE(run.code, code);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TableToolTest)

@@ -21,24 +21,24 @@ namespace {
 // How long a statement waits for another program's lock before it reports.
 constexpr int kBusyTimeoutMs = 3000;
 
-// Whether the file may be written and its rollback journal made next to it. A file or folder
-// that carries no write permission at all counts as read-only too: that is how a user marks it
-// so, and it holds even for an administrator whom the system would let write.
+// Whether the file may be written and its rollback journal made next to it.
 bool writable(const QString &path)
 {
-    const auto permits = [](const QString &p) {
-        const QByteArray native = QFile::encodeName(p);
-        struct stat st
-        {
-        };
-        return ::stat(native.constData(), &st) == 0 &&
-               (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-               ::access(native.constData(), W_OK) == 0;
-    };
-    return permits(path) && permits(QFileInfo(path).absolutePath());
+    return permitsWriting(path) && permitsWriting(QFileInfo(path).absolutePath());
 }
 
 } // namespace
+
+bool permitsWriting(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    return ::stat(native.constData(), &st) == 0 &&
+           (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           ::access(native.constData(), W_OK) == 0;
+}
 
 // The record locks of one table file: byte n of its lock file stands for the record whose key
 // is n, and a record is locked by a write lock of the system (fcntl) on its byte. The system

@@ -5,6 +5,11 @@
 #include <memory>
 #include <sqlite3.h>
 
+// Whether the file or folder at `path` may be written. One that carries no write permission at
+// all counts as read-only: that is how a user marks it so, and it holds even for an
+// administrator whom the system would let write.
+bool permitsWriting(const QString &path);
+
 // The connection to a database folder: one SQLite connection that every dataset of the folder
 // shares, with each table file attached to it under the table's base name while some dataset
 // has it open. So one SQL statement can join the tables of the folder. A session and the

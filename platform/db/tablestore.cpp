@@ -1,9 +1,11 @@
 #include "platform/db/tablestore.h"
 
+#include "platform/db/foldersession.h"
 #include "platform/db/querystore.h"
 #include "platform/db/sqlitequerystore.h"
 #include "platform/db/tablefile.h"
 #include "platform/db/tablefilestore.h"
+#include "platform/error.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -39,9 +41,18 @@ bool tableExists(const QString &location, const QString &tableName)
     return QFileInfo::exists(tableLocation(location, tableName));
 }
 
+bool canCreateTables(const QString &location)
+{
+    return QFileInfo(location).isDir() && permitsWriting(location);
+}
+
 void createTable(const QString &location, const TableDef &def)
 {
-    tablefile::create(tableLocation(location, def.fileName), def);
+    const QString path = tableLocation(location, def.fileName);
+    if (QFileInfo(location).isDir() && !permitsWriting(location) && !QFileInfo::exists(path))
+        throw Error(
+            QStringLiteral("Cannot create table file '%1': the folder is read-only").arg(path));
+    tablefile::create(path, def);
 }
 
 void useStorageFromOneThread()

@@ -113,7 +113,11 @@ std::unique_ptr<TableStore> openTableStore(const QString &location, const QStrin
 // Where the table `tableName` lives or would live at `location`, as messages name it.
 QString tableLocation(const QString &location, const QString &tableName);
 bool tableExists(const QString &location, const QString &tableName);
-// Makes the empty table `def` at `location`. Refuses (Error) when it exists already.
+// Whether new tables can be made at `location`: a folder that exists and may be written (one
+// without any write permission counts as read-only, also for an administrator).
+bool canCreateTables(const QString &location);
+// Makes the empty table `def` at `location`. Refuses (Error) when it exists already or the
+// location cannot take new tables.
 void createTable(const QString &location, const TableDef &def);
 
 // Tells the storage that this program does all its storage work on one thread, before it opens

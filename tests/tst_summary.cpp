@@ -1,0 +1,369 @@
+// The monthly summary over a folder of table files: the rule files beside the tables, the
+// records it reads for a month, its window and the rules dialog.
+#include "attendance/monthreader.h"
+#include "attendance/rulefiles.h"
+#include "attendance/rulesdialog.h"
+#include "attendance/summaryreport.h"
+#include "attendance/summarytable.h"
+#include "attendance/summarywindow.h"
+#include "platform/error.h"
+#include "platform/report/reportlayout.h"
+#include "tests/testsupport.h"
+#include "tools/tabletool.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace attendance;
+
+namespace {
+
+// The whole stored content of a table file, as vantorel-tables exports it.
+QByteArray exported(const TableFolder &folder, const QString &file)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    tabletool::exportCsv(folder.file(file), out);
+    return out.data();
+}
+
+// A folder of two staff in two departments with a few records of November 2026 (1 November is
+// a Sunday).
+class NovemberFolder : public AttendanceFolder
+{
+public:
+    NovemberFolder()
+    {
+        sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组'), (2, '王芳', '数学组')");
+        sql("cqjl.DB",
+            "INSERT INTO cqjl (员工号, 出入情况, 出入时间) VALUES "
+            "(1, '入', '2026-11-02 08:05:01.000'), (1, '出', '2026-11-02 17:00:00.000'), "
+            "(1, '入', '2026-11-03 07:59:00.000'), (1, '出', '2026-11-03 16:54:59.000'), "
+            "(2, '入', '2026-10-30 08:00:00.000'), (9, '入', '2026-11-02 08:00:00.000'), "
+            "(2, '出', NULL)");
+        sql("qjjl.DB", "INSERT INTO qjjl (员工号, 请假开始时间, 请假结束时间, 请假原因) VALUES "
+                       "(2, '2026-11-02 08:00:00.000', '2026-11-02 17:00:00.000', '病假')");
+    }
+};
+
+} // namespace
+
+class SummaryTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void missingRuleFilesAreMadeWithTheDefaults();
+    void storedRulesThatCannotBeUsedAreNamed_data();
+    void storedRulesThatCannotBeUsedAreNamed();
+    void writtenRulesReadBackAndTheLastScheduleRules();
+    void recordsOfTheMonthAreRead();
+    void windowShowsTheMonthAndTheDaysBehindAFigure();
+    void rulesDialogRefusesBadInputAndStoresNothing_data();
+    void rulesDialogRefusesBadInputAndStoresNothing();
+    void rulesDialogStoresWhatItShows();
+    void summaryOnPaper();
+};
+
+void SummaryTest::missingRuleFilesAreMadeWithTheDefaults()
+{
+    // A folder of the five tables only, as it was before the rules existed.
+    AttendanceFolder folder;
+    QVERIFY(QFile::remove(folder.file("kqgz.DB")));
+    QVERIFY(QFile::remove(folder.file("jrap.DB")));
+
+    // A folder that cannot be written: the defaults apply, and nothing is made.
+    // It counts as read-only also for an administrator.
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+    {
+        const Rules rules = readRules(folder.path());
+        QCOMPARE(rules.schedule, Schedule());
+        QVERIFY(rules.calendar.isEmpty());
+        QVERIFY(!QFile::exists(folder.file("kqgz.DB")));
+    }
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const Rules rules = readRules(folder.path());
+    QCOMPARE(rules.schedule, Schedule());
+    QCOMPARE(rules.schedule.dailyMs(), 8 * kMsPerHour);
+    QCOMPARE(exported(folder, "kqgz.DB"),
+             QByteArray("上班时间,下班时间,午休开始,午休结束,迟到宽限分钟,早退宽限分钟,工作日\n"
+                        "08:00,17:00,12:00,13:00,5,5,一二三四五\n"));
+    QCOMPARE(exported(folder, "jrap.DB"), QByteArray("记录号,开始日期,结束日期,类型,说明\n"));
+}
+
+void SummaryTest::storedRulesThatCannotBeUsedAreNamed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("time that does not read")
+        << "kqgz.DB"
+        << "UPDATE kqgz SET 上班时间 = '8点'"
+        << "第 1 条记录，“上班时间”：“8点”不是时刻，应写作 08:00 或 08:00:30";
+    QTest::newRow("end before start") << "kqgz.DB"
+                                      << "UPDATE kqgz SET 下班时间 = '07:30'"
+                                      << "第 1 条记录：下班时间必须晚于上班时间";
+    QTest::newRow("weekdays that do not read") << "kqgz.DB"
+                                               << "UPDATE kqgz SET 工作日 = 'Mon'"
+                                               << "“工作日”：“Mon”不是星期几";
+    QTest::newRow("grace below zero") << "kqgz.DB"
+                                      << "UPDATE kqgz SET 迟到宽限分钟 = -1"
+                                      << "宽限";
+    QTest::newRow("calendar mark")
+        << "jrap.DB"
+        << "INSERT INTO jrap (开始日期, 结束日期, 类型) VALUES ('2026-10-01', '2026-10-07', '假')"
+        << "第 1 条记录：类型“假”不是“休”或“班”";
+    QTest::newRow("calendar range backwards")
+        << "jrap.DB"
+        << "INSERT INTO jrap (开始日期, 结束日期, 类型) VALUES ('2026-10-07', '2026-10-01', '休')"
+        << "第 1 条记录：";
+}
+
+void SummaryTest::storedRulesThatCannotBeUsedAreNamed()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, statement);
+    QFETCH(QString, message);
+    AttendanceFolder folder;
+    folder.sql(file, statement);
+    const QString error = errorOf([&] { readRules(folder.path()); });
+    QVERIFY2(error.contains(folder.file(file)) && error.contains(message), qPrintable(error));
+}
+
+void SummaryTest::writtenRulesReadBackAndTheLastScheduleRules()
+{
+    AttendanceFolder folder;
+    Rules rules;
+    rules.schedule.start = 7 * 3600 + 30 * 60;
+    rules.schedule.lateGraceMinutes = 0;
+    rules.schedule.weekdays = 0x3f; // Monday to Saturday
+    rules.calendar << CalendarEntry{0, QDate(2026, 10, 1), QDate(2026, 10, 7),
+                                    CalendarEntry::Mark::DayOff, QStringLiteral("国庆节")}
+                   << CalendarEntry{0, QDate(2026, 10, 10), QDate(2026, 10, 10),
+                                    CalendarEntry::Mark::WorkingDay, QString()};
+    writeRules(folder.path(), rules);
+    Rules read = readRules(folder.path());
+    QCOMPARE(read.schedule, rules.schedule);
+    QCOMPARE(read.calendar.size(), 2);
+    QCOMPARE(read.calendar[0].record, 1);
+    QCOMPARE(read.calendar[1].mark, CalendarEntry::Mark::WorkingDay);
+
+    // The first entry changed, the second gone, a third added: numbers stay with their entries.
+    read.calendar[0].last = QDate(2026, 10, 8);
+    read.calendar.removeAt(1);
+    read.calendar << CalendarEntry{0, QDate(2027, 1, 1), QDate(2027, 1, 1),
+                                   CalendarEntry::Mark::DayOff, QStringLiteral("元旦")};
+    writeRules(folder.path(), read);
+    QCOMPARE(exported(folder, "jrap.DB"), QByteArray("记录号,开始日期,结束日期,类型,说明\n"
+                                                     "1,2026-10-01,2026-10-08,休,国庆节\n"
+                                                     "3,2027-01-01,2027-01-01,休,元旦\n"));
+    QCOMPARE(exported(folder, "kqgz.DB").count('\n'), 2); // rewritten, not added to
+
+    // A schedule imported after it is the one in force; nothing stored is lost.
+    QTemporaryDir dir;
+    QFile csv(dir.filePath("rules.csv"));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("上班时间,下班时间\n09:00,18:00\n");
+    csv.close();
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(tabletool::importCsv(folder.file("kqgz.DB"), csv), 1);
+    const Schedule last = readRules(folder.path()).schedule;
+    QCOMPARE(last.start, 9 * 3600);
+    QCOMPARE(last.end, 18 * 3600);
+    QCOMPARE(last.lateGraceMinutes, Schedule().lateGraceMinutes); // blank: the default
+
+    // Refused as a whole: neither file changes.
+    const QByteArray schedule = exported(folder, "kqgz.DB");
+    const QByteArray calendar = exported(folder, "jrap.DB");
+    Rules bad = readRules(folder.path());
+    bad.calendar << CalendarEntry{0, QDate(2027, 2, 1), QDate(2027, 2, 1),
+                                  CalendarEntry::Mark::DayOff, QString()};
+    bad.schedule.earlyGraceMinutes = -5;
+    QVERIFY(!errorOf([&] { writeRules(folder.path(), bad); }).isEmpty());
+    QCOMPARE(exported(folder, "kqgz.DB"), schedule);
+    QCOMPARE(exported(folder, "jrap.DB"), calendar);
+}
+
+void SummaryTest::recordsOfTheMonthAreRead()
+{
+    NovemberFolder folder;
+    // A file written by another program, without the checks: a value outside its kind.
+    folder.sql("jbjl.DB", "DROP TABLE jbjl; CREATE TABLE jbjl (记录号 INTEGER PRIMARY KEY, "
+                          "员工号 SMALLINT, 加班时间 VARCHAR(6), 加班日期 DATE); "
+                          "INSERT INTO jbjl VALUES (1, 1, '2h', '2026-11-05'), "
+                          "(2, 'one', '2h', '2026-11-06')");
+    const Records records = readRecords(folder.path(), QDate(2026, 11, 15), QDate(2026, 11, 15));
+    QCOMPARE(records.staff.size(), 2);
+    // October's punch is not read; the blank one is, for the problem list.
+    QCOMPARE(records.punches.size(), size_t(6));
+    QCOMPARE(records.leave.size(), 1);
+    QCOMPARE(records.overtime.size(), 2);
+    QCOMPARE(records.readProblems.size(), 1);
+    QCOMPARE(records.readProblems[0].table, QStringLiteral("jbjl.DB"));
+    QCOMPARE(records.readProblems[0].record, 2);
+    QVERIFY2(records.readProblems[0].what.contains("员工号"),
+             qPrintable(records.readProblems[0].what));
+
+    const MonthSummary summary =
+        summarizeMonth(records, readRules(folder.path()), QDate(2026, 11, 1), QDate(2026, 12, 1));
+    QCOMPARE(summary.rows.size(), 2);
+    QCOMPARE(summary.rows[0].figures.lateCount, 1);
+    QCOMPARE(summary.rows[0].figures.earlyCount, 1);
+    QCOMPARE(summary.rows[0].figures.overtimeMs, 2 * kMsPerHour);
+    QCOMPARE(summary.rows[1].figures.leaveDays, 1);
+    QStringList problems;
+    for (const Problem &p : summary.problems)
+        problems << QStringLiteral("%1 %2").arg(p.table).arg(p.record);
+    QCOMPARE(problems, QStringList({"jbjl.DB 2", "cqjl.DB 6", "cqjl.DB 7"}));
+}
+
+void SummaryTest::windowShowsTheMonthAndTheDaysBehindAFigure()
+{
+    NovemberFolder folder;
+    SummaryWindow window(folder.path(), QDate(2026, 12, 13));
+    QCOMPARE(window.month(), QDate(2026, 11, 1)); // the month before today's
+    window.show();
+    const auto *table = window.findChild<QTableWidget *>("summary");
+    // Each department's staff and subtotal, then the total.
+    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("张伟"));
+    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("小计"));
+    QCOMPARE(table->item(4, 1)->text(), QStringLiteral("合计"));
+    const auto *problems = window.findChild<QTableWidget *>("problems");
+    QCOMPARE(problems->rowCount(), 2);
+
+    // The days behind 张伟's late count and early count.
+    const auto column = [&](const QString &title) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (table->horizontalHeaderItem(c)->text() == title)
+                return c;
+        }
+        return -1;
+    };
+    QCOMPARE(window.daysBehind(0, column("迟到次数")),
+             QList<QStringList>({{"2026-11-02", "08:05:01", "17:00:00", "迟到"}}));
+    QCOMPARE(window.daysBehind(0, column("早退次数")),
+             QList<QStringList>({{"2026-11-03", "07:59:00", "16:54:59", "早退"}}));
+    QCOMPARE(window.daysBehind(0, column("旷工次数")).size(), 19);
+    QVERIFY(window.daysBehind(1, column("迟到次数")).isEmpty()); // a subtotal
+
+    // One department; another month reads the tables again and keeps it.
+    window.setDepartment(QStringLiteral("数学组"));
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("王芳"));
+    window.setMonth(QDate(2026, 10, 1));
+    QCOMPARE(window.department(), QStringLiteral("数学组"));
+    QCOMPARE(window.summary().rows.size(), 1);
+    QCOMPARE(window.summary().rows[0].figures.presentDays, 1);
+}
+
+void SummaryTest::rulesDialogRefusesBadInputAndStoresNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unreadable time") << "start"
+                                     << "8点"
+                                     << "上班时间：“8点”不是时刻";
+    QTest::newRow("end before start") << "end"
+                                      << "07:00"
+                                      << "下班时间必须晚于上班时间";
+    QTest::newRow("grace below zero") << "lateGrace"
+                                      << "-1"
+                                      << "宽限";
+    QTest::newRow("grace not a number") << "earlyGrace"
+                                        << "five"
+                                        << "“five”不是整数分钟";
+    QTest::newRow("calendar date") << "calendar:0"
+                                   << "2026-02-30"
+                                   << "校历第 1 行：'2026-02-30' is not a valid date";
+    QTest::newRow("calendar mark") << "calendar:2"
+                                   << "假"
+                                   << "校历第 1 行：类型“假”应为“休”或“班”";
+}
+
+void SummaryTest::rulesDialogRefusesBadInputAndStoresNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    AttendanceFolder folder;
+    Rules rules = readRules(folder.path());
+    rules.calendar << CalendarEntry{0, QDate(2026, 10, 1), QDate(2026, 10, 7),
+                                    CalendarEntry::Mark::DayOff, QStringLiteral("国庆节")};
+    writeRules(folder.path(), rules);
+    const QByteArray schedule = exported(folder, "kqgz.DB");
+    const QByteArray calendar = exported(folder, "jrap.DB");
+
+    RulesDialog dialog(folder.path(), readRules(folder.path()));
+    if (field.startsWith("calendar:"))
+        dialog.calendar()->item(0, field.mid(9).toInt())->setText(text);
+    else
+        dialog.field(field)->setText(text);
+    MessageBoxRecorder boxes;
+    dialog.open();
+    dialog.accept();
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.contains(message), qPrintable(boxes.boxes[0].text));
+    QVERIFY(dialog.isVisible()); // still open, with what was typed
+    QCOMPARE(exported(folder, "kqgz.DB"), schedule);
+    QCOMPARE(exported(folder, "jrap.DB"), calendar);
+}
+
+void SummaryTest::rulesDialogStoresWhatItShows()
+{
+    AttendanceFolder folder;
+    RulesDialog dialog(folder.path(), readRules(folder.path()));
+    dialog.field("start")->setText("7:45");
+    dialog.field("lunchEnd")->setText("13:30");
+    dialog.findChildren<QCheckBox *>()[5]->setChecked(true); // Saturday
+    dialog.addEntry();
+    dialog.calendar()->item(0, 0)->setText("2026-11-13");
+    dialog.calendar()->item(0, 2)->setText("休");
+    dialog.calendar()->item(0, 3)->setText("校运动会");
+    MessageBoxRecorder boxes;
+    dialog.open();
+    dialog.accept();
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const Rules stored = readRules(folder.path());
+    QCOMPARE(stored.schedule.start, 7 * 3600 + 45 * 60);
+    QCOMPARE(stored.schedule.lunchEnd, 13 * 3600 + 30 * 60);
+    QCOMPARE(stored.schedule.weekdays, 0x3fu);
+    QCOMPARE(stored.calendar.size(), 1);
+    QCOMPARE(stored.calendar[0].first, QDate(2026, 11, 13));
+    QCOMPARE(stored.calendar[0].last, QDate(2026, 11, 13));
+    QCOMPARE(stored.calendar[0].note, QStringLiteral("校运动会"));
+}
+
+void SummaryTest::summaryOnPaper()
+{
+    NovemberFolder folder;
+    const MonthSummary summary =
+        summarizeMonth(readRecords(folder.path(), QDate(2026, 11, 1), QDate(2026, 11, 1)),
+                       readRules(folder.path()), QDate(2026, 11, 1), QDate(2026, 12, 13));
+    SummaryReport report(summary, QStringLiteral("语文组"));
+    QList<page::Page> pages;
+    ReportLayout layout(report, [&](page::Page &&p) { pages << std::move(p); });
+    while (!layout.step(100)) {
+    }
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages[0].width > pages[0].height); // landscape
+    QStringList shown;
+    for (const page::Item &item : pages[0].items) {
+        if (item.kind == page::ItemKind::Text)
+            shown << item.text;
+    }
+    for (const char *text :
+         {"月考勤汇总　2026年11月　语文组", "页码：1", "迟到次数", "张伟", "小计", "合计"})
+        QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
+}
+
+QTEST_MAIN(SummaryTest)
+#include "tst_summary.moc"
