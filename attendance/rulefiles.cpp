@@ -53,7 +53,7 @@ int timeField(const QList<QVariant> &values, int index, int fallback)
         return fallback;
     const int seconds = timeFromText(text);
     if (seconds < 0) {
-        throw Error(QStringLiteral("“%1”：“%2”不是时刻，应写作 08:00 或 08:00:30")
+        throw Error(QStringLiteral("“%1”：“%2”不是时刻，应写作 08:00 或 08:00:30。")
                         .arg(tables::workRules().fields[index].name, text));
     }
     return seconds;
@@ -77,8 +77,8 @@ CalendarEntry entryFromRecord(const StoredRecord &record, const TableStore &stor
     else if (mark == markText(CalendarEntry::Mark::WorkingDay))
         entry.mark = CalendarEntry::Mark::WorkingDay;
     else
-        throw Error(
-            QStringLiteral("%1：类型“%2”不是“休”或“班”").arg(recordPlace(store, record.key), mark));
+        throw Error(QStringLiteral("%1：类型“%2”不是“休”或“班”。")
+                        .arg(recordPlace(store, record.key), mark));
     entry.note = record.values[4].toString();
     const QString problem = entry.problem();
     if (!problem.isEmpty())
@@ -134,7 +134,7 @@ Schedule scheduleFromRecord(const QList<QVariant> &values)
     if (!days.trimmed().isEmpty()) {
         const int weekdays = weekdaysFromText(days);
         if (weekdays < 0) {
-            throw Error(QStringLiteral("“%1”：“%2”不是星期几，应写作“一二三四五”这样的字")
+            throw Error(QStringLiteral("“%1”：“%2”不是星期几，应写作“一二三四五”这样的字。")
                             .arg(tables::workRules().fields[6].name, days));
         }
         schedule.weekdays = unsigned(weekdays);

@@ -34,6 +34,7 @@ QTableWidget *makeTable(QWidget *parent)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     return table;
 }
@@ -54,6 +55,7 @@ SummaryWindow::SummaryWindow(const QString &folder, const QDate &today, QWidget 
     m_month->setObjectName(QStringLiteral("month"));
     m_month->setDisplayFormat(QStringLiteral("yyyy-MM"));
     m_month->setDate(QDate(today.year(), today.month(), 1).addMonths(-1));
+    m_month->setCurrentSection(QDateTimeEdit::MonthSection);
     choices->addWidget(m_month);
     choices->addSpacing(16);
     choices->addWidget(new QLabel(QStringLiteral("部门："), this));

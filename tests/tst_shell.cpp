@@ -152,6 +152,8 @@ void ShellTest::errorBoxAppendsAFullStop_data()
                              << "(x)";
     QTest::newRow("chinese") << "数据没有保存"
                              << "数据没有保存.";
+    QTest::newRow("ideographic full stop") << "下班时间必须晚于上班时间。"
+                                           << "下班时间必须晚于上班时间。";
     QTest::newRow("empty") << ""
                            << "";
 }

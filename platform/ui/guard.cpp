@@ -9,7 +9,8 @@
 
 QString withFullStop(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QChar(u'.'))
+    // A message that ends with the ideographic full stop "。" has its full stop already.
+    if (!message.isEmpty() && message.back() > QChar(u'.') && message.back() != QChar(u'。'))
         return message + u'.';
     return message;
 }

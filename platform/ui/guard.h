@@ -12,5 +12,6 @@ bool guarded(const std::function<void()> &action);
 // stop icon and one OK button.
 void showErrorBox(const QString &message);
 
-// A message that ends in a character sorting after "." gets a "." appended.
+// A message that ends in a character sorting after "." gets a "." appended, unless it ends in
+// the ideographic full stop "。".
 QString withFullStop(const QString &message);
