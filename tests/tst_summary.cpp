@@ -119,6 +119,9 @@ void SummaryTest::storedRulesThatCannotBeUsedAreNamed_data()
         << "jrap.DB"
         << "INSERT INTO jrap (开始日期, 结束日期, 类型) VALUES ('2026-10-01', '2026-10-07', '假')"
         << "第 1 条记录：类型“假”不是“休”或“班”";
+    QTest::newRow("not a table file at all") << "jrap.DB"
+                                             << ""
+                                             << "jrap.DB";
     QTest::newRow("calendar range backwards")
         << "jrap.DB"
         << "INSERT INTO jrap (开始日期, 结束日期, 类型) VALUES ('2026-10-07', '2026-10-01', '休')"
@@ -131,7 +134,13 @@ void SummaryTest::storedRulesThatCannotBeUsedAreNamed()
     QFETCH(QString, statement);
     QFETCH(QString, message);
     AttendanceFolder folder;
-    folder.sql(file, statement);
+    if (statement.isEmpty()) {
+        QFile damaged(folder.file(file));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(4096, '\x5a'));
+    } else {
+        folder.sql(file, statement);
+    }
     const QString error = errorOf([&] { readRules(folder.path()); });
     QVERIFY2(error.contains(folder.file(file)) && error.contains(message), qPrintable(error));
 }
