@@ -270,6 +270,16 @@ void SummaryTest::windowShowsTheMonthAndTheDaysBehindAFigure()
     QCOMPARE(window.department(), QStringLiteral("数学组"));
     QCOMPARE(window.summary().rows.size(), 1);
     QCOMPARE(window.summary().rows[0].figures.presentDays, 1);
+
+    // A month without records: everyone is there, absent on every working day.
+    window.setDepartment(QString());
+    window.setMonth(QDate(2025, 2, 1));
+    QCOMPARE(window.summary().rows.size(), 2);
+    QCOMPARE(window.summary().total().workingDays, 40);
+    QCOMPARE(window.summary().total().absentDays, 40);
+    // Only the punch without a time, which belongs to no month and so to every one.
+    QCOMPARE(window.summary().problems.size(), 1);
+    QCOMPARE(window.summary().problems[0].record, 7);
 }
 
 void SummaryTest::rulesDialogRefusesBadInputAndStoresNothing_data()

@@ -179,4 +179,24 @@ press Escape                             # Cancel drops it, and the program ends
 finish
 expect ccjl.DB '记录号,员工号,出差开始时间,出差结束时间' "an invalid date stores nothing"
 
-[ $failures -eq 0 ] && echo "4 passed, 0 failed" || { echo "$((4 - failures)) passed, $failures failed"; exit 1; }
+# 5. The monthly summary from the report's preview, and its rules changed in the rules dialog.
+fresh; start
+click "$menu" 68 244                     # 月考勤统计
+preview=$(window "Print Preview")
+click "$preview" 428 17                  # 月考勤汇总
+summary=$(window 月考勤汇总)
+click "$summary" 622 25                  # 考勤规则…
+rules=$(window 考勤规则)
+click "$rules" 300 167                   # 迟到宽限（分钟）
+press ctrl+a; typeText 10
+click "$rules" 427 534                   # 确定
+gone 考勤规则
+press Escape                             # closes the summary
+gone 月考勤汇总
+press Escape                             # closes the preview
+gone "Print Preview"
+finish
+expect kqgz.DB $'上班时间,下班时间,午休开始,午休结束,迟到宽限分钟,早退宽限分钟,工作日\n08:00,17:00,12:00,13:00,10,5,一二三四五' \
+    "the rules dialog stores the rules"
+
+[ $failures -eq 0 ] && echo "5 passed, 0 failed" || { echo "$((5 - failures)) passed, $failures failed"; exit 1; }
