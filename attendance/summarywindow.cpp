@@ -133,9 +133,20 @@ void SummaryWindow::setDepartment(const QString &department)
 
 void SummaryWindow::reload()
 {
-    // What was shown stays until the new month has been read whole.
-    attendance::Rules rules = attendance::readRules(m_folder);
-    attendance::Records records = attendance::readRecords(m_folder, month(), month());
+    // What was shown stays until the new month has been read whole; when it cannot be read,
+    // the month chosen goes back to the one shown, so that the two never disagree.
+    attendance::Rules rules;
+    attendance::Records records;
+    try {
+        rules = attendance::readRules(m_folder);
+        records = attendance::readRecords(m_folder, month(), month());
+    } catch (const Error &) {
+        if (m_summary.month.isValid()) {
+            const QSignalBlocker quiet(m_month);
+            m_month->setDate(m_summary.month);
+        }
+        throw;
+    }
     m_rules = std::move(rules);
     m_records = std::move(records);
 

@@ -280,6 +280,15 @@ void SummaryTest::windowShowsTheMonthAndTheDaysBehindAFigure()
     // Only the punch without a time, which belongs to no month and so to every one.
     QCOMPARE(window.summary().problems.size(), 1);
     QCOMPARE(window.summary().problems[0].record, 7);
+
+    // Rules that cannot be read: an error box, and the month shown stays the month chosen.
+    folder.sql("kqgz.DB", "UPDATE kqgz SET 上班时间 = '8点'");
+    MessageBoxRecorder boxes;
+    window.setMonth(QDate(2026, 11, 1));
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.contains("8点"), qPrintable(boxes.boxes[0].text));
+    QCOMPARE(window.month(), QDate(2025, 2, 1));
+    QCOMPARE(window.summary().month, QDate(2025, 2, 1));
 }
 
 void SummaryTest::rulesDialogRefusesBadInputAndStoresNothing_data()
