@@ -10,25 +10,45 @@ namespace attendance {
 
 namespace {
 
+// A column of the current row read as a QVariant, or in its stored form where a table has many
+// rows: that reads a million punches without a QVariant, QString or QDateTime each.
+void readValue(QueryStore &store, int column, const FieldDef &field, QVariant &into)
+{
+    store.read(column, field, into);
+}
+void readValue(QueryStore &store, int column, const FieldDef &field, fieldtext::StoredValue &into)
+{
+    into = store.readStored(column, field);
+}
+
+qint64 recordNumber(const QVariant &value)
+{
+    return value.toLongLong();
+}
+qint64 recordNumber(const fieldtext::StoredValue &value)
+{
+    return value.number;
+}
+
 // Runs `sql` over the tables at `location` and hands each row's values, in the order of
 // `fields`, to `row`. A value that does not fit its field reads as blank and is listed in
 // `problems`, named by the table `def` and the row's record number (the first value when it is
 // 记录号).
-template <size_t N, typename Row>
+template <typename Value = QVariant, size_t N, typename Row>
 void readRows(const QString &location, const TableDef &def, const QString &sql,
               const QList<QVariant> &parameters, const std::array<int, N> &fields,
               QList<Problem> &problems, Row row)
 {
     const auto store = openQueryStore(location, sql, parameters);
-    std::array<QVariant, N> values;
+    std::array<Value, N> values;
     const bool numbered = def.fields.first().kind == FieldKind::AutoInc;
     while (store->step()) {
         for (size_t i = 0; i < N; ++i) {
-            store->read(int(i), def.fields[fields[i]], values[i]);
+            readValue(*store, int(i), def.fields[fields[i]], values[i]);
             const QString &problem = store->problem(int(i));
             if (!problem.isEmpty()) {
                 problems << Problem{
-                    def.fileName, numbered ? values[0].toLongLong() : 0,
+                    def.fileName, numbered ? recordNumber(values[0]) : 0,
                     QStringLiteral("“%1”：%2").arg(def.fields[fields[i]].name, problem)};
             }
         }
@@ -40,6 +60,19 @@ int staffNumber(const QVariant &value)
 {
     return value.isNull() ? kBlankStaff : int(value.toLongLong());
 }
+int staffNumber(const fieldtext::StoredValue &value)
+{
+    return value.type == fieldtext::StoredValue::Blank ? kBlankStaff : int(value.number);
+}
+
+// The digits of "YYYY-MM-DD HH:MM:SS.fff" from `at` on.
+int digits(QByteArrayView text, qsizetype at, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype i = at; i < at + count; ++i)
+        n = n * 10 + (text[i] - '0');
+    return n;
+}
 
 } // namespace
 
@@ -47,7 +80,10 @@ Records readRecords(const QString &location, const QDate &firstMonth, const QDat
 {
     const QDate from(firstMonth.year(), firstMonth.month(), 1);
     const QDate until = QDate(lastMonth.year(), lastMonth.month(), 1).addMonths(1);
-    // ?1 the first day, ?2 the day after the last, ?3 the first day that can be meant.
+    // ?1 the first day, ?2 the day after the last, ?3 the first day that can be meant. Dates
+    // and times compare as the stored text they are: "+column" has no numeric affinity, under
+    // which SQLite tries every stored value as a number first (a month's read of a million
+    // punches took a third longer with it, measured).
     const QList<QVariant> range{from, until, QDate(1900, 1, 1)};
     Records records;
 
@@ -57,18 +93,18 @@ Records readRecords(const QString &location, const QDate &firstMonth, const QDat
              });
     readRows(location, tables::trips(),
              QStringLiteral("SELECT 记录号, 员工号, 出差开始时间, 出差结束时间 FROM ccjl"
-                            " WHERE (出差开始时间 < ?2 AND 出差结束时间 >= ?1)"
+                            " WHERE (+出差开始时间 < ?2 AND +出差结束时间 >= ?1)"
                             " OR 出差开始时间 IS NULL OR 出差结束时间 IS NULL"
-                            " OR 出差开始时间 < ?3 OR 出差结束时间 < 出差开始时间"),
+                            " OR +出差开始时间 < ?3 OR +出差结束时间 < +出差开始时间"),
              range, std::array{0, 1, 2, 3}, records.readProblems, [&](const auto &v) {
                  records.trips << TripRecord{v[0].toLongLong(), staffNumber(v[1]), v[2].toDate(),
                                              v[3].toDate()};
              });
     readRows(location, tables::leave(),
              QStringLiteral("SELECT 记录号, 员工号, 请假开始时间, 请假结束时间, 请假原因 FROM qjjl"
-                            " WHERE (请假开始时间 < ?2 AND 请假结束时间 >= ?1)"
+                            " WHERE (+请假开始时间 < ?2 AND +请假结束时间 >= ?1)"
                             " OR 请假开始时间 IS NULL OR 请假结束时间 IS NULL"
-                            " OR 请假开始时间 < ?3 OR 请假结束时间 < 请假开始时间"),
+                            " OR +请假开始时间 < ?3 OR +请假结束时间 < +请假开始时间"),
              range, std::array{0, 1, 2, 3, 4}, records.readProblems, [&](const auto &v) {
                  records.leave << LeaveRecord{v[0].toLongLong(), staffNumber(v[1]),
                                               v[2].toDateTime(), v[3].toDateTime(),
@@ -76,37 +112,40 @@ Records readRecords(const QString &location, const QDate &firstMonth, const QDat
              });
     readRows(location, tables::overtime(),
              QStringLiteral("SELECT 记录号, 员工号, 加班时间, 加班日期 FROM jbjl"
-                            " WHERE (加班日期 >= ?1 AND 加班日期 < ?2)"
-                            " OR 加班日期 IS NULL OR 加班日期 < ?3"),
+                            " WHERE (+加班日期 >= ?1 AND +加班日期 < ?2)"
+                            " OR 加班日期 IS NULL OR +加班日期 < ?3"),
              range, std::array{0, 1, 2, 3}, records.readProblems, [&](const auto &v) {
                  records.overtime << OvertimeRecord{v[0].toLongLong(), staffNumber(v[1]),
                                                     v[2].toString(), v[3].toDate()};
              });
-    const QString in = QStringLiteral("入");
-    const QString out = QStringLiteral("出");
-    readRows(location, tables::attendance(),
-             QStringLiteral("SELECT 记录号, 员工号, 出入情况, 出入时间 FROM cqjl"
-                            " WHERE (出入时间 >= ?1 AND 出入时间 < ?2)"
-                            " OR 出入时间 IS NULL OR 出入时间 < ?3"),
-             range, std::array{0, 1, 2, 3}, records.readProblems, [&](const auto &v) {
-                 PunchRecord &punch = records.punches.emplace_back();
-                 punch.record = v[0].toLongLong();
-                 punch.staff = staffNumber(v[1]);
-                 const QString kind = v[2].toString();
-                 if (kind == in) {
-                     punch.kind = PunchRecord::Kind::In;
-                 } else if (kind == out) {
-                     punch.kind = PunchRecord::Kind::Out;
-                 } else {
-                     punch.kind = PunchRecord::Kind::Other;
-                     punch.otherText = kind;
-                 }
-                 if (!v[3].isNull()) {
-                     const QDateTime at = v[3].toDateTime();
-                     punch.day = at.date().toJulianDay();
-                     punch.msOfDay = at.time().msecsSinceStartOfDay();
-                 }
-             });
+    readRows<fieldtext::StoredValue>(
+        location, tables::attendance(),
+        QStringLiteral("SELECT 记录号, 员工号, 出入情况, 出入时间 FROM cqjl"
+                       " WHERE (+出入时间 >= ?1 AND +出入时间 < ?2)"
+                       " OR 出入时间 IS NULL OR +出入时间 < ?3"),
+        range, std::array{0, 1, 2, 3}, records.readProblems, [&](const auto &v) {
+            PunchRecord &punch = records.punches.emplace_back();
+            punch.record = v[0].number;
+            punch.staff = staffNumber(v[1]);
+            const QByteArrayView kind = v[2].text;
+            if (kind == QByteArrayView("入")) {
+                punch.kind = PunchRecord::Kind::In;
+            } else if (kind == QByteArrayView("出")) {
+                punch.kind = PunchRecord::Kind::Out;
+            } else {
+                punch.kind = PunchRecord::Kind::Other;
+                records.otherPunchTexts.insert(punch.record, QString::fromUtf8(kind));
+            }
+            // A stored date and time that fits is "YYYY-MM-DD HH:MM:SS.fff", a day that exists.
+            const QByteArrayView at = v[3].text;
+            if (at.size() == 23) {
+                punch.day =
+                    QDate(digits(at, 0, 4), digits(at, 5, 2), digits(at, 8, 2)).toJulianDay();
+                punch.msOfDay =
+                    ((digits(at, 11, 2) * 60 + digits(at, 14, 2)) * 60 + digits(at, 17, 2)) * 1000 +
+                    digits(at, 20, 3);
+            }
+        });
     return records;
 }
 

@@ -507,7 +507,8 @@ void Engine::readPunches(const std::vector<PunchRecord> &punches)
         }
         QString fault = staffFault(punch.staff, lastPerson);
         if (fault.isEmpty() && punch.kind == PunchRecord::Kind::Other)
-            fault = QStringLiteral("出入情况“%1”不是“入”或“出”").arg(punch.otherText);
+            fault = QStringLiteral("出入情况“%1”不是“入”或“出”")
+                        .arg(m_records.otherPunchTexts.value(punch.record));
         if (fault.isEmpty())
             fault = punch.day == 0 ? QStringLiteral("出入时间为空")
                                    : QStringLiteral("出入时间早于1900年（可能只输入了时间）");

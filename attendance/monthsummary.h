@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -56,7 +57,8 @@ struct PunchRecord
     qint64 day = 0;  // QDate::toJulianDay(); 0 when the time is blank
     int msOfDay = 0; // milliseconds since midnight
     Kind kind = Kind::Other;
-    QString otherText; // the stored 出入情况 of a punch of kind Other
+    // The stored 出入情况 of a punch of kind Other is in Records::otherPunchTexts: a QString
+    // here would cost 24 bytes in each of a million punches for the few that have one.
 };
 
 // Something in the records that the summary could not count, naming its table file and record.
@@ -78,6 +80,8 @@ struct Records
     QList<LeaveRecord> leave;
     QList<OvertimeRecord> overtime;
     std::vector<PunchRecord> punches;
+    // The stored 出入情况 of each punch of kind Other, by its record number.
+    QHash<qint64, QString> otherPunchTexts;
     // Problems met while reading (a stored value that does not fit its field); every summary
     // lists them.
     QList<Problem> readProblems;

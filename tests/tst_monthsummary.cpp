@@ -244,7 +244,9 @@ private:
     void punch(qint64 record, int staff, qint64 day, int ms, PunchRecord::Kind kind,
                const char *other = "")
     {
-        records.punches.push_back({record, staff, day, ms, kind, QString::fromUtf8(other)});
+        records.punches.push_back({record, staff, day, ms, kind});
+        if (kind == PunchRecord::Kind::Other)
+            records.otherPunchTexts.insert(record, QString::fromUtf8(other));
     }
     void day(int staff, int dayOfMonth, const QList<std::pair<int, PunchRecord::Kind>> &punches)
     {
@@ -389,10 +391,10 @@ RandomMonths RandomMaker::make()
 
     qint64 record = 1;
     auto punch = [&](int staff, qint64 jd, int ms, PunchRecord::Kind kind) {
-        PunchRecord p{record++, staff, jd, ms, kind, {}};
+        PunchRecord p{record++, staff, jd, ms, kind};
         if (chance(1)) {
             p.kind = PunchRecord::Kind::Other;
-            p.otherText = QStringLiteral("X");
+            r.records.otherPunchTexts.insert(p.record, QStringLiteral("X"));
         }
         if (chance(1))
             p.day = chance(50) ? 0 : QDate(1899, 12, 30).toJulianDay();
@@ -438,6 +440,8 @@ Records duplicated(const Records &records)
         copy.overtime.append(r);
     }
     for (PunchRecord r : records.punches) {
+        if (r.kind == PunchRecord::Kind::Other)
+            copy.otherPunchTexts.insert(r.record + kCopy, records.otherPunchTexts.value(r.record));
         r.record += kCopy;
         copy.punches.push_back(r);
     }

@@ -98,39 +98,6 @@ QVariant stringFromText(const FieldDef &field, const QString &text)
     return text;
 }
 
-// Bytes that UTF-8 text takes in GBK, every character encodable; -1 for text this does not
-// measure. It reads only characters below the surrogates (ASCII and the Chinese characters
-// among them) and leaves the rest, valid or not, to the conversion through QString.
-int gbkBytesOfUtf8(QByteArrayView utf8)
-{
-    int total = 0;
-    for (qsizetype i = 0; i < utf8.size();) {
-        const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(utf8[k]); };
-        const auto continues = [&](qsizetype k) {
-            return k < utf8.size() && (byte(k) & 0xC0) == 0x80;
-        };
-        char32_t ch = byte(i);
-        if (ch < 0x80) {
-            ++i;
-        } else if (ch >= 0xC2 && ch <= 0xDF && continues(i + 1)) {
-            ch = (ch & 0x1F) << 6 | (byte(i + 1) & 0x3F);
-            i += 2;
-        } else if (ch >= 0xE0 && ch <= 0xEC && continues(i + 1) && continues(i + 2)) {
-            ch = (ch & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F);
-            if (ch < 0x800)
-                return -1; // too long a sequence for its character
-            i += 3;
-        } else {
-            return -1;
-        }
-        const int bytes = gbk::charBytes(ch);
-        if (!bytes)
-            return -1;
-        total += bytes;
-    }
-    return total;
-}
-
 } // namespace
 
 namespace fieldtext {
@@ -299,7 +266,7 @@ StoredValue strictStoredValue(const FieldDef &field, QByteArrayView utf8, QByteA
     }
     case FieldKind::String:
     case FieldKind::Memo: {
-        const int bytes = gbkBytesOfUtf8(utf8);
+        const int bytes = gbk::byteLengthOfUtf8(utf8);
         if (bytes >= 0 && (field.kind == FieldKind::Memo || bytes <= field.size))
             return {StoredValue::Text, 0, utf8};
         break;

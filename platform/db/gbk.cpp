@@ -89,6 +89,36 @@ int byteLength(QStringView text)
     return total;
 }
 
+int byteLengthOfUtf8(QByteArrayView utf8)
+{
+    int total = 0;
+    for (qsizetype i = 0; i < utf8.size();) {
+        const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(utf8[k]); };
+        const auto continues = [&](qsizetype k) {
+            return k < utf8.size() && (byte(k) & 0xC0) == 0x80;
+        };
+        char32_t ch = byte(i);
+        if (ch < 0x80) {
+            ++i;
+        } else if (ch >= 0xC2 && ch <= 0xDF && continues(i + 1)) {
+            ch = (ch & 0x1F) << 6 | (byte(i + 1) & 0x3F);
+            i += 2;
+        } else if (ch >= 0xE0 && ch <= 0xEC && continues(i + 1) && continues(i + 2)) {
+            ch = (ch & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F);
+            if (ch < 0x800)
+                return -1; // too long a sequence for its character
+            i += 3;
+        } else {
+            return -1;
+        }
+        const int bytes = charBytes(ch);
+        if (!bytes)
+            return -1;
+        total += bytes;
+    }
+    return total;
+}
+
 char32_t firstUnencodable(QStringView text)
 {
     int units = 0;

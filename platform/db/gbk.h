@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -12,6 +13,12 @@ int charBytes(char32_t ch);
 
 // Bytes the text takes in GBK, or -1 when some character cannot be encoded.
 int byteLength(QStringView text);
+
+// Bytes that UTF-8 text takes in GBK, every character encodable; -1 for text this does not
+// measure. It reads only characters below the surrogates (ASCII and the Chinese characters
+// among them) and leaves the rest, valid or not, to the conversion through QString: made for
+// the common text of many stored values, which it measures without decoding it.
+int byteLengthOfUtf8(QByteArrayView utf8);
 
 // The first character of the text that GBK cannot encode, or 0 when there is none.
 char32_t firstUnencodable(QStringView text);

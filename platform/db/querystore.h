@@ -38,6 +38,12 @@ public:
     // is left alone and the answer is false. Rows of a join repeat the values of the outer
     // tables, so a walk converts each of them once.
     virtual bool read(int column, const FieldDef &field, QVariant &into) = 0;
+    // Reads column `column` of the current row in its stored form (see
+    // tablefile::readStored): blank, the whole number, or the UTF-8 text, a date or time in the
+    // form isotext writes. The text stays valid until the next step or read of the column. A
+    // value that does not fit `field` reads as blank and problem() says why, as after read().
+    // For walks over many rows that want no QVariant and no QString per value.
+    virtual fieldtext::StoredValue readStored(int column, const FieldDef &field) = 0;
     // What is wrong with column `column`'s stored value as last read ("" when nothing).
     virtual const QString &problem(int column) const = 0;
 };

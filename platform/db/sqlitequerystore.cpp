@@ -226,3 +226,13 @@ bool SqliteQueryStore::read(int column, const FieldDef &field, QVariant &into)
         std::memcpy(memo.bytes.data(), bytes, size_t(size));
     return true;
 }
+
+fieldtext::StoredValue SqliteQueryStore::readStored(int column, const FieldDef &field)
+{
+    ReadMemo &memo = m_memo[size_t(column)];
+    // A read() after this one converts afresh: its value was not kept.
+    memo.type = -1;
+    if (!memo.problem.isEmpty())
+        memo.problem.clear();
+    return tablefile::readStored(*m_stmt, column, field, &memo.stored, &memo.problem);
+}

@@ -24,6 +24,7 @@ public:
     void restart() override;
     qint64 count() override;
     bool read(int column, const FieldDef &field, QVariant &into) override;
+    fieldtext::StoredValue readStored(int column, const FieldDef &field) override;
     const QString &problem(int column) const override { return m_memo[size_t(column)].problem; }
 
 private:
@@ -38,6 +39,7 @@ private:
         double real = 0;
         QByteArray bytes;
         QString problem;
+        QByteArray stored; // the stored form of a date or time that readStored gave
     };
 
     std::shared_ptr<FolderSession> m_session;

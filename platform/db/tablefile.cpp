@@ -282,6 +282,55 @@ QVariant readValue(const SqliteStatement &stmt, int column, const FieldDef &fiel
     }
 }
 
+fieldtext::StoredValue readStored(const SqliteStatement &stmt, int column, const FieldDef &field,
+                                  QByteArray *buffer, QString *problem)
+{
+    using fieldtext::StoredValue;
+    sqlite3_stmt *h = stmt.handle();
+    const int type = sqlite3_column_type(h, column);
+    if (type == SQLITE_NULL)
+        return {};
+    const auto storedText = [&] {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(h, column));
+        return QByteArrayView(bytes, sqlite3_column_bytes(h, column));
+    };
+    // The common values are taken here; the rest go through readValue, which decides and says
+    // why a value does not fit.
+    switch (kindFamily(field.kind)) {
+    case KindFamily::Integer:
+        if (type == SQLITE_INTEGER) {
+            const qint64 v = sqlite3_column_int64(h, column);
+            if (field.kind == FieldKind::LargeInt ||
+                (field.kind == FieldKind::SmallInt ? v >= -32768 && v <= 32767
+                                                   : v >= -2147483648LL && v <= 2147483647LL))
+                return {StoredValue::Number, v, {}};
+        }
+        break;
+    case KindFamily::String:
+        if (type == SQLITE_TEXT) {
+            const QByteArrayView text = storedText();
+            const int bytes = gbk::byteLengthOfUtf8(text);
+            if (bytes >= 0 && (field.kind != FieldKind::String || bytes <= field.size))
+                return {StoredValue::Text, 0, text};
+        }
+        break;
+    case KindFamily::DateTime:
+        if (type == SQLITE_TEXT) {
+            buffer->resize(23);
+            const int bytes = field.kind == FieldKind::Date
+                                  ? isotext::storedDate(storedText(), buffer->data())
+                                  : isotext::storedDateTime(storedText(), buffer->data());
+            if (bytes)
+                return {StoredValue::Text, 0, QByteArrayView(buffer->constData(), bytes)};
+        }
+        break;
+    default:
+        break;
+    }
+    const QVariant v = readValue(stmt, column, field, problem);
+    return v.isNull() ? StoredValue{} : fieldtext::storedValue(field, v, buffer);
+}
+
 int violatedKey(const Error &e, const QList<const FieldDef *> &fields)
 {
     if (e.code() != SQLITE_CONSTRAINT_UNIQUE && e.code() != SQLITE_CONSTRAINT_PRIMARYKEY)

@@ -57,6 +57,12 @@ void bindStored(SqliteStatement &stmt, int index, const fieldtext::StoredValue &
 // QVariant and sets *problem to a description of what is there.
 QVariant readValue(const SqliteStatement &stmt, int column, const FieldDef &field,
                    QString *problem);
+// readValue without the QVariant, for walks over many rows: the value in its stored form
+// (blank, the whole number, or the UTF-8 text; a date or time in the form isotext writes, into
+// `buffer`, whatever form of it is stored). Its text lies in the statement's row or in `buffer`.
+// The same values fit, and one that does not reads as blank with the same *problem.
+fieldtext::StoredValue readStored(const SqliteStatement &stmt, int column, const FieldDef &field,
+                                  QByteArray *buffer, QString *problem);
 
 // When a write failed because a key value is taken already, the index in `fields` of the
 // field whose value clashed; otherwise -1.

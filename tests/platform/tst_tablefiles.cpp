@@ -46,6 +46,7 @@ private slots:
     void storageFailuresNameTheFile();
     void readOnlyFileOpensForReadingOnly();
     void queryParametersAreValuesNotText();
+    void storedFormsFitWhereValuesFit();
 };
 
 void TableFilesTest::storageRefusesValuesOutsideTheirKind_data()
@@ -255,6 +256,59 @@ void TableFilesTest::queryParametersAreValuesNotText()
              QStringLiteral("2/1"));
     QCOMPARE(codes("SELECT Code FROM items WHERE Code = ?1 OR Name IS ?2", {qint64(1), QVariant()}),
              QStringLiteral("1,4/2"));
+}
+
+void TableFilesTest::storedFormsFitWhereValuesFit()
+{
+    // Values another program stored, read in their stored form and as values: each row gives
+    // Code|Name|Day|Stamp, "?" for a value that does not fit its field (and reads as blank).
+    TableFolder folder(true);
+    folder.sql("items.DB", testtable::uncheckedCreate());
+    folder.sql("items.DB", "INSERT INTO items (No, Code, Name, Day, Stamp) VALUES "
+                           "(1, 7, '汉字ab', '2024-02-29', '2024-03-05 08:30:00.000'), "
+                           "(2, 70000, 'abcdefghi', '2024-02-30', '2024-03-05T08:30'), "
+                           "(3, 'x', x'00', 20240305, '2024-03-05 24:00:00.000'), "
+                           "(4, NULL, '！😀', NULL, NULL), "
+                           "(5, -32768, '！！', '2024-3-5', 45000)");
+    const QList<FieldDef> fields = testtable::def().fields.mid(1);
+    const auto walk = [&](bool stored, QStringList *problems) {
+        auto store =
+            openQueryStore(folder.path(), QStringLiteral("SELECT Code, Name, Day, Stamp FROM items "
+                                                         "ORDER BY No"));
+        QStringList rows;
+        QList<QVariant> values(fields.size());
+        QByteArray buffer;
+        while (store->step()) {
+            QStringList row;
+            for (int c = 0; c < fields.size(); ++c) {
+                fieldtext::StoredValue v;
+                if (stored) {
+                    v = store->readStored(c, fields[c]);
+                } else {
+                    store->read(c, fields[c], values[c]);
+                    v = fieldtext::storedValue(fields[c], values[c], &buffer);
+                }
+                const QString text =
+                    v.type == fieldtext::StoredValue::Blank    ? QStringLiteral("blank")
+                    : v.type == fieldtext::StoredValue::Number ? QString::number(v.number)
+                                                               : QString::fromUtf8(v.text);
+                *problems << store->problem(c);
+                row << (problems->last().isEmpty() ? text
+                        : text == u"blank"         ? QStringLiteral("?")
+                                                   : QStringLiteral("?") + text);
+            }
+            rows << row.join(u'|');
+        }
+        return rows;
+    };
+    QStringList storedProblems, valueProblems;
+    const QStringList stored = walk(true, &storedProblems);
+    QCOMPARE(stored, QStringList({"7|汉字ab|2024-02-29|2024-03-05 08:30:00.000",
+                                  "?|?|?|2024-03-05 08:30:00.000", "?|?|?|?", "blank|?|blank|blank",
+                                  "-32768|！！|?|?"}));
+    QCOMPARE(walk(false, &valueProblems), stored);
+    // The same reasons, word for word.
+    QCOMPARE(storedProblems, valueProblems);
 }
 
 QTEST_GUILESS_MAIN(TableFilesTest)
