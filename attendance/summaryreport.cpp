@@ -48,7 +48,9 @@ QString SummaryReport::title(const QDate &month, const QString &department)
     return QStringLiteral("月考勤汇总　%1年%2月　%3")
         .arg(month.year())
         .arg(month.month())
-        .arg(department.isNull() ? QStringLiteral("全部部门") : department);
+        .arg(department.isNull()    ? QStringLiteral("全部部门")
+             : department.isEmpty() ? QStringLiteral("未填部门")
+                                    : department);
 }
 
 SummaryReport::SummaryReport(const attendance::MonthSummary &summary, const QString &department,

@@ -31,6 +31,8 @@ using attendance::SummaryLine;
 QTableWidget *makeTable(QWidget *parent)
 {
     auto *table = new QTableWidget(parent);
+    // Columns are sized to the texts of the first rows, not of thousands of them.
+    table->horizontalHeader()->setResizeContentsPrecision(200);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectItems);
     table->verticalHeader()->hide();
@@ -123,12 +125,22 @@ void SummaryWindow::setMonth(const QDate &month)
 
 QString SummaryWindow::department() const
 {
-    return m_department->currentIndex() <= 0 ? QString() : m_department->currentText();
+    const int at = m_department->currentIndex();
+    if (at <= 0 || at > m_departments.size())
+        return QString();
+    // The staff without a department: empty, not null (which means all).
+    const QString &d = m_departments[at - 1];
+    return d.isEmpty() ? QStringLiteral("") : d;
 }
 
 void SummaryWindow::setDepartment(const QString &department)
 {
-    m_department->setCurrentIndex(department.isNull() ? 0 : m_department->findText(department));
+    int at = 0;
+    for (qsizetype i = 0; !department.isNull() && i < m_departments.size(); ++i) {
+        if (m_departments[i] == department || (m_departments[i].isEmpty() && department.isEmpty()))
+            at = int(i) + 1;
+    }
+    m_department->setCurrentIndex(at);
 }
 
 void SummaryWindow::reload()
@@ -152,26 +164,27 @@ void SummaryWindow::reload()
 
     // The departments of this month's staff; the one chosen stays chosen when it is there.
     const QString chosen = department();
-    const QStringList departments =
-        attendance::summarizeMonth(m_records, m_rules, month(), m_today).departments();
+    attendance::MonthSummary all = attendance::summarizeMonth(m_records, m_rules, month(), m_today);
     {
         const QSignalBlocker quiet(m_department);
+        m_departments = all.departments();
         m_department->clear();
         m_department->addItem(QStringLiteral("全部"));
-        for (const QString &d : departments)
+        for (const QString &d : std::as_const(m_departments))
             m_department->addItem(d.isEmpty() ? QStringLiteral("（未填部门）") : d);
-        const qsizetype at = departments.indexOf(chosen);
-        m_department->setCurrentIndex(chosen.isNull() || at < 0 ? 0 : int(at) + 1);
+        setDepartment(chosen);
     }
-    recompute();
+    if (m_department->currentIndex() == 0) {
+        m_summary = std::move(all); // all departments: computed already
+        fill();
+    } else {
+        recompute();
+    }
 }
 
 void SummaryWindow::recompute()
 {
-    QString chosen = department();
-    if (chosen == QStringLiteral("（未填部门）"))
-        chosen = QStringLiteral("");
-    m_summary = attendance::summarizeMonth(m_records, m_rules, month(), m_today, chosen);
+    m_summary = attendance::summarizeMonth(m_records, m_rules, month(), m_today, department());
     fill();
 }
 

@@ -28,7 +28,7 @@ public:
     // The month shown (its first day); setting it reads the tables again.
     QDate month() const;
     void setMonth(const QDate &month);
-    // The department shown; a null string for all.
+    // The department shown; a null string for all, an empty one for the staff without one.
     QString department() const;
     void setDepartment(const QString &department);
     const attendance::MonthSummary &summary() const { return m_summary; }
@@ -57,6 +57,7 @@ private:
     attendance::MonthSummary m_summary;
     QList<attendance::SummaryLine> m_lines;
     QList<attendance::SummaryColumn> m_columns;
+    QStringList m_departments; // those of the month's staff, as the department choice lists them
 
     QDateEdit *m_month = nullptr;
     QComboBox *m_department = nullptr;

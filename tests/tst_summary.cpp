@@ -63,6 +63,7 @@ private slots:
     void writtenRulesReadBackAndTheLastScheduleRules();
     void recordsOfTheMonthAreRead();
     void windowShowsTheMonthAndTheDaysBehindAFigure();
+    void staffWithoutADepartmentCanBeChosen();
     void rulesDialogRefusesBadInputAndStoresNothing_data();
     void rulesDialogRefusesBadInputAndStoresNothing();
     void rulesDialogStoresWhatItShows();
@@ -289,6 +290,23 @@ void SummaryTest::windowShowsTheMonthAndTheDaysBehindAFigure()
     QVERIFY2(boxes.boxes[0].text.contains("8点"), qPrintable(boxes.boxes[0].text));
     QCOMPARE(window.month(), QDate(2025, 2, 1));
     QCOMPARE(window.summary().month, QDate(2025, 2, 1));
+}
+
+void SummaryTest::staffWithoutADepartmentCanBeChosen()
+{
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '甲', NULL), (2, '乙', '语文组')");
+    SummaryWindow window(folder.path(), QDate(2026, 12, 13));
+    const auto *choice = window.findChild<QComboBox *>("department");
+    QCOMPARE(choice->count(), 3);
+    QCOMPARE(choice->itemText(2), QStringLiteral("（未填部门）")); // last
+    window.setDepartment(QStringLiteral(""));
+    QCOMPARE(window.summary().rows.size(), 1);
+    QCOMPARE(window.summary().rows[0].name, QStringLiteral("甲"));
+    window.setMonth(QDate(2026, 10, 1));
+    QCOMPARE(window.department(), QStringLiteral(""));
+    QVERIFY(!window.department().isNull());
+    QCOMPARE(window.summary().rows.size(), 1);
 }
 
 void SummaryTest::rulesDialogRefusesBadInputAndStoresNothing_data()
