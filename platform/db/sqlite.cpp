@@ -1,7 +1,9 @@
 #include "platform/db/sqlite.h"
 
+#include "platform/db/isotext.h"
 #include "platform/error.h"
 
+#include <QDateTime>
 #include <QList>
 
 SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql) : m_db(db)
@@ -59,6 +61,43 @@ void SqliteStatement::bindText(int index, const char *utf8, int bytes)
 void SqliteStatement::bindTextInPlace(int index, const char *utf8, int bytes)
 {
     sqlite3_bind_text(m_stmt, index, utf8, bytes, SQLITE_STATIC);
+}
+
+void SqliteStatement::bindValue(int index, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        bindNull(index);
+        break;
+    case QMetaType::QDate:
+        bindText(index, isotext::fromDate(value.toDate()));
+        break;
+    case QMetaType::QDateTime:
+        bindText(index, isotext::fromDateTime(value.toDateTime()));
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        bindInt(index, value.toLongLong());
+        break;
+    default:
+        if (value.isNull())
+            bindNull(index);
+        else
+            bindText(index, value.toString());
+    }
+}
+
+QString SqlParameters::add(const QVariant &value)
+{
+    m_values << value;
+    return u'?' + QString::number(m_first + m_values.size() - 1);
+}
+
+void SqlParameters::bind(SqliteStatement &stmt) const
+{
+    for (qsizetype i = 0; i < m_values.size(); ++i)
+        stmt.bindValue(m_first + int(i), m_values[i]);
 }
 
 int SqliteStatement::columnCount() const

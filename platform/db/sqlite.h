@@ -25,6 +25,10 @@ public:
     void bindText(int index, const char *utf8, int bytes);
     // Binds text without a copy: it must stay in place until the statement has been stepped.
     void bindTextInPlace(int index, const char *utf8, int bytes);
+    // Binds a value in a field kind's form (see fieldtext.h): blank as NULL, whole numbers as
+    // integers, dates and times as the ISO text the table files store, so that they compare as
+    // the stored text does, anything else as its text.
+    void bindValue(int index, const QVariant &value);
 
     int columnCount() const;
     QString columnName(int column) const;
@@ -38,6 +42,21 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+};
+
+// The values of a statement's numbered parameters from ?first on, in the order they were added,
+// each in a field kind's form (see SqliteStatement::bindValue): values never enter the text.
+class SqlParameters
+{
+public:
+    explicit SqlParameters(int first = 1) : m_first(first) {}
+    // Adds a value; returns the parameter that stands for it in the statement ("?4").
+    QString add(const QVariant &value);
+    void bind(SqliteStatement &stmt) const;
+
+private:
+    int m_first;
+    QList<QVariant> m_values;
 };
 
 namespace sqlite {

@@ -1,11 +1,8 @@
 #include "platform/db/sqlitequerystore.h"
 
-#include "platform/db/isotext.h"
 #include "platform/db/sqlite.h"
 #include "platform/error.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <cstring>
 
 namespace {
@@ -109,33 +106,10 @@ void SqliteQueryStore::release()
 
 void SqliteQueryStore::bindParameters(SqliteStatement &stmt) const
 {
-    for (qsizetype i = 0; i < m_parameters.size(); ++i) {
-        const QVariant &value = m_parameters[i];
-        const int index = int(i) + 1;
-        // Dates and times in the form the table files store them, so that they compare as the
-        // stored text does.
-        switch (value.typeId()) {
-        case QMetaType::UnknownType:
-            stmt.bindNull(index);
-            break;
-        case QMetaType::QDate:
-            stmt.bindText(index, isotext::fromDate(value.toDate()));
-            break;
-        case QMetaType::QDateTime:
-            stmt.bindText(index, isotext::fromDateTime(value.toDateTime()));
-            break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-            stmt.bindInt(index, value.toLongLong());
-            break;
-        default:
-            if (value.isNull())
-                stmt.bindNull(index);
-            else
-                stmt.bindText(index, value.toString());
-        }
-    }
+    // Dates and times in the form the table files store them, so that they compare as the
+    // stored text does.
+    for (qsizetype i = 0; i < m_parameters.size(); ++i)
+        stmt.bindValue(int(i) + 1, m_parameters[i]);
 }
 
 bool SqliteQueryStore::readsOnly() const

@@ -11,7 +11,8 @@ struct TableFileStore::Statements
 {
     TableSql sql;
     std::unique_ptr<SqliteStatement> forward, backward, insert, remove;
-    QList<int> insertFields; // the fields the insert names: all but the auto-numbered
+    QList<int> insertFields;       // the fields the insert names: all but the auto-numbered
+    SqlParameters filterValues{4}; // the filter's values in forward and backward
 };
 
 TableFileStore::TableFileStore(const QString &folder, const QString &tableName)
@@ -30,8 +31,8 @@ void TableFileStore::declare(QList<FieldDef> fields)
             return std::make_unique<SqliteStatement>(db, sql);
         };
         stmts->insertFields = stmts->sql.insertableFields();
-        stmts->forward = prepare(stmts->sql.selectAfter());
-        stmts->backward = prepare(stmts->sql.selectBefore());
+        stmts->forward = prepare(stmts->sql.selectAfter(m_filter, stmts->filterValues));
+        stmts->backward = prepare(stmts->sql.selectBefore(m_filter, stmts->filterValues));
         stmts->insert = prepare(stmts->sql.insert(stmts->insertFields));
         stmts->remove = prepare(stmts->sql.remove());
         m_stmts = std::move(stmts);
@@ -53,6 +54,7 @@ QList<StoredRecord> TableFileStore::fetch(qint64 key, bool forward, int count, i
     stmt.bindInt(1, key);
     stmt.bindInt(2, count);
     stmt.bindInt(3, skip);
+    m_stmts->filterValues.bind(stmt);
     QList<StoredRecord> records;
     try {
         while (stmt.step()) {
@@ -157,9 +159,61 @@ void TableFileStore::unlock(qint64 key)
 
 int TableFileStore::count()
 {
-    SqliteStatement count(m_session->handle(), m_stmts->sql.count());
-    count.step();
-    return count.columnInt(0);
+    SqlParameters parameters;
+    return int(number(m_stmts->sql.count(m_filter, parameters), parameters).value_or(0));
+}
+
+void TableFileStore::setFilter(const RecordFilter &filter)
+{
+    // The reading statements are made anew for the filter; the old ones serve until they are.
+    SqlParameters values(4);
+    std::unique_ptr<SqliteStatement> forward, backward;
+    try {
+        sqlite3 *db = m_session->handle();
+        forward = std::make_unique<SqliteStatement>(db, m_stmts->sql.selectAfter(filter, values));
+        SqlParameters again(4);
+        backward = std::make_unique<SqliteStatement>(db, m_stmts->sql.selectBefore(filter, again));
+    } catch (const Error &e) {
+        throw tablefile::inFile(e, m_file.path);
+    }
+    m_stmts->forward = std::move(forward);
+    m_stmts->backward = std::move(backward);
+    m_stmts->filterValues = values;
+    m_filter = filter;
+}
+
+std::optional<qint64> TableFileStore::find(const TextSearch &search, qint64 from, qint64 to,
+                                           bool forward)
+{
+    SqlParameters parameters(3);
+    return number(m_stmts->sql.find(m_filter, search, forward, parameters), parameters,
+                  [&](SqliteStatement &stmt) {
+                      stmt.bindInt(1, from);
+                      stmt.bindInt(2, to);
+                  });
+}
+
+int TableFileStore::countMatches(const TextSearch &search)
+{
+    SqlParameters parameters;
+    return int(
+        number(m_stmts->sql.countMatches(m_filter, search, parameters), parameters).value_or(0));
+}
+
+std::optional<qint64> TableFileStore::number(const QString &sql, const SqlParameters &parameters,
+                                             const std::function<void(SqliteStatement &)> &bind)
+{
+    try {
+        SqliteStatement stmt(m_session->handle(), sql);
+        if (bind)
+            bind(stmt);
+        parameters.bind(stmt);
+        if (!stmt.step())
+            return std::nullopt;
+        return stmt.columnInt(0);
+    } catch (const Error &e) {
+        throw tablefile::inFile(e, m_file.path);
+    }
 }
 
 QList<int> TableFileStore::insertableFields() const

@@ -6,6 +6,7 @@
 
 class Error;
 class SqliteStatement;
+class SqlParameters;
 
 // A table kept in a table file of a folder (see docs/table-files.md), through the folder's
 // shared connection: the file is attached while the store is open, and the statements that
@@ -22,6 +23,10 @@ public:
     bool readOnly() const override { return m_file.readOnly; }
     QList<StoredRecord> fetch(qint64 key, bool forward, int count, int skip) override;
     int count() override;
+    void setFilter(const RecordFilter &filter) override;
+    std::optional<qint64> find(const TextSearch &search, qint64 from, qint64 to,
+                               bool forward) override;
+    int countMatches(const TextSearch &search) override;
     qint64 insert(const QList<QVariant> &values) override;
     bool update(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned) override;
     void remove(qint64 key) override;
@@ -41,9 +46,13 @@ private:
     void write(SqliteStatement &stmt, const QList<QVariant> &values, const QList<int> &fields);
     [[noreturn]] void fail(const Error &e, const QList<QVariant> &values,
                            const QList<int> &fields) const;
+    // Runs a statement that gives one whole number, or none when it gives no row.
+    std::optional<qint64> number(const QString &sql, const SqlParameters &parameters,
+                                 const std::function<void(SqliteStatement &)> &bind = {});
 
     std::shared_ptr<FolderSession> m_session;
     FolderSession::Table m_file;
     QList<FieldDef> m_fields;
     std::unique_ptr<Statements> m_stmts;
+    RecordFilter m_filter;
 };

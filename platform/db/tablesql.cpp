@@ -1,8 +1,11 @@
 #include "platform/db/tablesql.h"
 
+#include "platform/db/displaytextsql.h"
 #include "platform/db/sqlite.h"
+#include "platform/db/tablestore.h"
 
 #include <QStringList>
+#include <algorithm>
 
 TableSql::TableSql(const QString &schema, const QString &table, QList<FieldDef> fields)
     : m_qualified(sqlite::quoted(schema) + u'.' + sqlite::quoted(table)),
@@ -46,14 +49,85 @@ QString TableSql::selectAll() const
     return selectFrom() + QStringLiteral("ORDER BY rowid");
 }
 
-QString TableSql::selectAfter() const
+QString TableSql::selectAfter(const RecordFilter &filter, SqlParameters &parameters) const
 {
-    return selectFrom() + QStringLiteral("WHERE rowid > ?1 ORDER BY rowid LIMIT ?2 OFFSET ?3");
+    return selectFrom() + QStringLiteral("WHERE rowid > ?1%1 ORDER BY rowid LIMIT ?2 OFFSET ?3")
+                              .arg(andShown(filter, parameters));
 }
 
-QString TableSql::selectBefore() const
+QString TableSql::selectBefore(const RecordFilter &filter, SqlParameters &parameters) const
 {
-    return selectFrom() + QStringLiteral("WHERE rowid < ?1 ORDER BY rowid DESC LIMIT ?2 OFFSET ?3");
+    return selectFrom() +
+           QStringLiteral("WHERE rowid < ?1%1 ORDER BY rowid DESC LIMIT ?2 OFFSET ?3")
+               .arg(andShown(filter, parameters));
+}
+
+QString TableSql::count(const RecordFilter &filter, SqlParameters &parameters) const
+{
+    return QStringLiteral("SELECT count(*) FROM %1 WHERE 1%2")
+        .arg(m_qualified, andShown(filter, parameters));
+}
+
+QString TableSql::find(const RecordFilter &filter, const TextSearch &search, bool forward,
+                       SqlParameters &parameters) const
+{
+    const QString shown = andShown(filter, parameters);
+    return QStringLiteral("SELECT rowid FROM %1 WHERE rowid %2 ?1 AND rowid %3 ?2%4 AND %5 "
+                          "ORDER BY rowid %6 LIMIT 1")
+        .arg(m_qualified, forward ? QStringLiteral(">") : QStringLiteral("<"),
+             forward ? QStringLiteral("<=") : QStringLiteral(">="), shown,
+             matches(search, parameters), forward ? QString() : QStringLiteral("DESC"));
+}
+
+QString TableSql::countMatches(const RecordFilter &filter, const TextSearch &search,
+                               SqlParameters &parameters) const
+{
+    const QString shown = andShown(filter, parameters);
+    return QStringLiteral("SELECT count(*) FROM %1 WHERE 1%2 AND %3")
+        .arg(m_qualified, shown, matches(search, parameters));
+}
+
+QString TableSql::andShown(const RecordFilter &filter, SqlParameters &parameters) const
+{
+    if (filter.isEmpty())
+        return {};
+    QStringList terms;
+    for (const FieldCondition &c : filter.conditions) {
+        static const char *const compare[] = {" IS ", " >= ", " < "};
+        terms << sqlite::quoted(m_fields[c.field].name) + QLatin1String(compare[c.compare]) +
+                     parameters.add(c.value);
+    }
+    QString shown = u'(' + terms.join(QStringLiteral(" AND ")) + u')';
+    if (!filter.shownKeys.isEmpty()) {
+        // Keys are whole numbers the program made, not values of the user's.
+        QStringList keys;
+        for (qint64 key : filter.shownKeys)
+            keys << QString::number(key);
+        shown = QStringLiteral("(%1 OR rowid IN (%2))").arg(shown, keys.join(u','));
+    }
+    return QStringLiteral(" AND ") + shown;
+}
+
+QString TableSql::matches(const TextSearch &search, SqlParameters &parameters) const
+{
+    QList<int> fields = search.fields;
+    if (fields.isEmpty()) {
+        for (qsizetype i = 0; i < m_fields.size(); ++i)
+            fields << int(i);
+    }
+    // The cheap columns first: a record that matches in one is not looked at further.
+    const auto cost = [this](int i) {
+        const KindFamily family = kindFamily(m_fields[i].kind);
+        return family == KindFamily::Integer ? 0 : family == KindFamily::String ? 1 : 2;
+    };
+    std::stable_sort(fields.begin(), fields.end(), [&](int a, int b) { return cost(a) < cost(b); });
+    QStringList tests;
+    for (int i : std::as_const(fields)) {
+        tests << displaytextsql::contains(m_fields[i], sqlite::quoted(m_fields[i].name),
+                                          search.locale, search.text, parameters);
+    }
+    tests.removeAll(QString());
+    return tests.isEmpty() ? QStringLiteral("0") : u'(' + tests.join(QStringLiteral(" OR ")) + u')';
 }
 
 QString TableSql::insert(const QList<int> &fields, int rows) const
@@ -75,9 +149,4 @@ QString TableSql::update(const QList<int> &fields) const
 QString TableSql::remove() const
 {
     return QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(m_qualified);
-}
-
-QString TableSql::count() const
-{
-    return QStringLiteral("SELECT count(*) FROM ") + m_qualified;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/db/fieldtext.h"
+#include "platform/db/localesettings.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct FieldDef;
 struct TableDef;
@@ -21,6 +23,39 @@ struct StoredRecord
     // field. The value itself reads as blank, and its field is marked in `invalid`.
     QString problem;
     QList<bool> invalid;
+};
+
+// A condition on one declared field (an index into the declared fields): its stored value
+// compared with `value`, given in the field's kind. Blank equals blank only, and is neither at
+// least nor below anything.
+struct FieldCondition
+{
+    enum Compare { Equal, AtLeast, Below };
+    int field = 0;
+    Compare compare = Equal;
+    QVariant value;
+};
+
+// Which records a table shows: those that meet every condition, and besides them the records of
+// `shownKeys` whatever the conditions say (the caller's way to keep a record in view that no
+// longer meets them). Without conditions every record shows.
+struct RecordFilter
+{
+    QList<FieldCondition> conditions;
+    QList<qint64> shownKeys;
+
+    bool isEmpty() const { return conditions.isEmpty(); }
+};
+
+// A text looked for in records: a record matches when the display text of one of `fields`
+// (indexes into the declared fields; every field when empty), fieldtext::displayText in
+// `locale`, contains `text`. The letters A to Z match in either case; nothing else is folded.
+// A blank value, and one that does not fit its field, shows no text and matches nothing.
+struct TextSearch
+{
+    QString text;
+    QList<int> fields;
+    LocaleSettings locale;
 };
 
 // The records of one table in its storage, read and written in the declared fields' terms: the
@@ -48,6 +83,19 @@ public:
     virtual QList<StoredRecord> fetch(qint64 key, bool forward, int count, int skip) = 0;
     // The number of stored records.
     virtual int count() = 0;
+
+    // From now on fetch, count, find and countMatches see only the records that `filter`
+    // shows; an empty filter shows them all again. The work runs in the storage, which reads
+    // no more records than it gives. Throws the storage's message, the filter as it was.
+    virtual void setFilter(const RecordFilter &filter) = 0;
+    // The key of the nearest record that matches `search` after `from` and at most `to`
+    // (forward), or before `from` and at least `to` (backward); none when no record between
+    // them does. The storage looks at the records one by one in key order and stops at the
+    // first match, so a match near `from` is found at once.
+    virtual std::optional<qint64> find(const TextSearch &search, qint64 from, qint64 to,
+                                       bool forward) = 0;
+    // The number of records that match `search`.
+    virtual int countMatches(const TextSearch &search) = 0;
 
     // Stores a new record and returns its key; an auto-numbered field's value is ignored.
     // Durable when it returns; throws and stores nothing when refused (a key value already

@@ -50,6 +50,7 @@ void TDataSet::Open()
     m_bof = true;
     m_eof = IsEmpty();
     m_state = DataSetState::Browse;
+    ++m_version;
     notify(DataEvent::ActiveChanged);
     if (m_current && !m_current->problem.isEmpty())
         throw Error(m_current->problem);
@@ -68,6 +69,8 @@ void TDataSet::Close()
     doClose();
     m_state = DataSetState::Inactive;
     m_bof = m_eof = true;
+    m_filter = {};
+    ++m_version;
     notify(DataEvent::ActiveChanged);
 }
 
@@ -166,8 +169,14 @@ void TDataSet::Post()
     m_assigned.clear();
     m_modified = false;
     m_bof = m_eof = false;
+    ++m_version;
     setState(DataSetState::Browse);
     try {
+        if (!m_filter.isEmpty() && !m_filter.shownKeys.contains(key)) {
+            RecordFilter kept = m_filter;
+            kept.shownKeys << key;
+            changeFilter(kept);
+        }
         resync(key);
     } catch (const Error &e) {
         m_current = std::move(stored);
@@ -217,6 +226,7 @@ void TDataSet::Delete()
     m_pending.clear();
     m_assigned.clear();
     m_modified = false;
+    ++m_version;
     if (m_state != DataSetState::Browse)
         setState(DataSetState::Browse);
     // The following record becomes current, the preceding one when the last was deleted.
@@ -271,11 +281,63 @@ void TDataSet::Refresh()
 {
     const InvariantCheck check(this);
     settle();
+    if (!m_filter.shownKeys.isEmpty()) {
+        RecordFilter met = m_filter;
+        met.shownKeys.clear();
+        changeFilter(met);
+    }
+    ++m_version;
+    showNearest();
+}
+
+void TDataSet::setFilter(const RecordFilter &filter)
+{
+    const InvariantCheck check(this);
+    settle();
+    changeFilter(filter);
+    ++m_version;
+    showNearest();
+}
+
+TDataSet::FindResult TDataSet::Find(const TextSearch &search, bool forward)
+{
+    const InvariantCheck check(this);
+    settle();
+    if (IsEmpty())
+        return FindResult::NotFound;
+    const qint64 from = currentKey();
+    FindResult result = FindResult::Found;
+    std::optional<qint64> key = findKey(search, from, forward ? kNoKeyAbove : kNoKeyBelow, forward);
+    if (!key) {
+        // On from the other end, up to the current record: each record is looked at once.
+        key = findKey(search, forward ? kNoKeyBelow : kNoKeyAbove, from, forward);
+        result = FindResult::FoundFromStart;
+    }
+    if (!key)
+        return FindResult::NotFound;
+    GotoKey(*key);
+    return result;
+}
+
+int TDataSet::MatchCount(const TextSearch &search)
+{
+    checkActive();
+    return countMatches(search);
+}
+
+void TDataSet::showNearest()
+{
     std::optional<StoredRecord> record = nearest(currentKey());
     if (!record)
         record = fetchFirst();
     m_bof = m_eof = !record;
     setCurrent(std::move(record));
+}
+
+void TDataSet::changeFilter(const RecordFilter &filter)
+{
+    applyFilter(filter);
+    m_filter = filter;
 }
 
 void TDataSet::MoveBy(int distance)
@@ -393,6 +455,21 @@ void TDataSet::storeChanges(qint64, const QList<QVariant> &, const QList<bool> &
 void TDataSet::storeDelete(qint64)
 {
     throw error(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void TDataSet::applyFilter(const RecordFilter &)
+{
+    throw error(QStringLiteral("Cannot filter or search this dataset"));
+}
+
+std::optional<qint64> TDataSet::findKey(const TextSearch &, qint64, qint64, bool)
+{
+    throw error(QStringLiteral("Cannot filter or search this dataset"));
+}
+
+int TDataSet::countMatches(const TextSearch &)
+{
+    throw error(QStringLiteral("Cannot filter or search this dataset"));
 }
 
 bool TDataSet::fetchNextInto(StoredRecord &record)

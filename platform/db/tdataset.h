@@ -20,7 +20,8 @@ class TField;
 //   Inactive      -> Browse          Open
 //   Browse        -> Edit            Edit (on an empty dataset: Insert instead)
 //   Browse        -> Insert          Append, Insert
-//   Edit, Insert  -> Browse          Post, Cancel, Delete; settle() (a move, Refresh, GotoKey)
+//   Edit, Insert  -> Browse          Post, Cancel, Delete; settle() (a move, Refresh, GotoKey,
+//                                    setFilter, Find)
 //   any           -> Inactive        Close
 //
 // Inactive:
@@ -134,9 +135,34 @@ public:
     void Next();
     void Last();
     // Settles a pending record, then reads the current record again (the nearest one when it
-    // is gone, the first when there is none): what other programs changed shows. Fails as
-    // the moves do.
+    // is gone, the first when there is none): what other programs changed shows. Records kept
+    // in view by the filter (see setFilter) show only when they meet it. Fails as the moves do.
     void Refresh();
+
+    // The filter in force (its fields are indexes into Fields()): the moves, the record count,
+    // the rows a grid reads and the searches see only the records it shows.
+    const RecordFilter &Filter() const { return m_filter; }
+    // Settles a pending record, then shows only the records that `filter` shows, or all again
+    // when it is empty; the current record stays where it shows, else the nearest one that
+    // does becomes current. A record stored while a filter is on stays in view whatever its
+    // values until Refresh or another filter, so that it never disappears under the user's
+    // hands. Closing drops the filter. Throws the closed-dataset error on an inactive dataset,
+    // and fails as the moves do; a filter the storage refuses leaves the one in force.
+    void setFilter(const RecordFilter &filter);
+
+    enum class FindResult { Found, FoundFromStart, NotFound };
+    // Settles a pending record (if that throws, nothing moves), then makes current the nearest
+    // record after the current one (before it when not `forward`) that matches `search` (see
+    // TextSearch; its fields are indexes into Fields()). When none follows (precedes), the
+    // search goes on from the first (last) record up to the current one, which may itself be
+    // the one found: FoundFromStart. NotFound, nothing moved, when no record matches. Fails as
+    // the moves do.
+    FindResult Find(const TextSearch &search, bool forward);
+    // The number of records that match `search`. Throws on a closed dataset.
+    int MatchCount(const TextSearch &search);
+    // Changes whenever the records the dataset shows may have changed: a record stored or
+    // deleted, a refresh, another filter, opening or closing. Moves leave it as it is.
+    quint64 version() const { return m_version; }
 
     // Edit or insert: every bound control writes its changed text into its field (throws the
     // field's error, the record still pending); then Post when the changed flag is set, Cancel
@@ -220,6 +246,12 @@ protected:
     // never fails. A dataset that only reads locks nothing.
     virtual void lockRecord(qint64 key) { Q_UNUSED(key); }
     virtual void unlockRecord(qint64 key) { Q_UNUSED(key); }
+    // The storage's filter and search (see TableStore::setFilter, find and countMatches). A
+    // dataset whose storage cannot filter or search throws.
+    virtual void applyFilter(const RecordFilter &filter);
+    virtual std::optional<qint64> findKey(const TextSearch &search, qint64 from, qint64 to,
+                                          bool forward);
+    virtual int countMatches(const TextSearch &search);
 
     // Throws the closed-dataset error on an inactive dataset.
     void checkActive() const;
@@ -253,6 +285,12 @@ private:
     // After a change of the stored records: the record of `key`, else the one after it, else
     // the one before it becomes current.
     void resync(qint64 key);
+    // The current record read again, else the nearest one, else the first; Bof and Eof cleared
+    // unless there is none.
+    void showNearest();
+    // The filter in force and `filter` from now on; throws and keeps the old one when the
+    // storage refuses.
+    void changeFilter(const RecordFilter &filter);
     void setState(DataSetState state);
     // Asserts the invariants of the current state (see DataSetState).
     void checkInvariants() const;
@@ -273,4 +311,6 @@ private:
     qint64 m_insertBefore = 0;
     bool m_bof = true;
     bool m_eof = true;
+    RecordFilter m_filter;
+    quint64 m_version = 0;
 };

@@ -65,6 +65,22 @@ void TTable::unlockRecord(qint64 key)
     m_store->unlock(key);
 }
 
+void TTable::applyFilter(const RecordFilter &filter)
+{
+    m_store->setFilter(filter);
+}
+
+std::optional<qint64> TTable::findKey(const TextSearch &search, qint64 from, qint64 to,
+                                      bool forward)
+{
+    return m_store->find(search, from, to, forward);
+}
+
+int TTable::countMatches(const TextSearch &search)
+{
+    return m_store->countMatches(search);
+}
+
 int TTable::RecordCount()
 {
     checkActive();

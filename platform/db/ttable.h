@@ -33,6 +33,10 @@ protected:
     void storeDelete(qint64 key) override;
     void lockRecord(qint64 key) override;
     void unlockRecord(qint64 key) override;
+    void applyFilter(const RecordFilter &filter) override;
+    std::optional<qint64> findKey(const TextSearch &search, qint64 from, qint64 to,
+                                  bool forward) override;
+    int countMatches(const TextSearch &search) override;
 
 private:
     QString m_tableName;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/db/fieldkind.h"
+
+#include <QString>
+
+class SqlParameters;
+struct LocaleSettings;
+
+// The display text of stored values, computed by SQLite from a table file's stored form, so that
+// a search runs in the storage over every record without reading one into the program. Each
+// expression gives exactly what fieldtext::displayText gives for the value that the program
+// reads (tablefile::readValue), in the locale it was built for: whole numbers in decimals,
+// dates and times as datetext writes them (the date alone for a time of 00:00:00), text as it
+// is; NULL for a blank value and for one that does not fit its field. One difference remains:
+// the size of a String field counts GBK bytes, which SQL cannot measure, so text longer than
+// its field in bytes but not in characters (only another program can store it) reads as
+// text here and as blank in the program.
+namespace displaytextsql {
+
+// The display text of the value stored in `column` (an SQL expression naming it) for a field
+// of `field`'s kind. Kinds that a table file cannot hold give NULL.
+QString expression(const FieldDef &field, const QString &column, const LocaleSettings &locale);
+
+// An SQL condition, true when the display text of `column` contains `needle`, the letters A to Z
+// compared without regard to case; the texts it compares are added to `parameters`. Empty when
+// no value of the field can show the needle (a letter in a number column, say), so that the
+// column costs nothing. Where the needle's digits must stand in the stored text as well, that
+// cheap test comes first and the display text is built only for the records that pass it.
+QString contains(const FieldDef &field, const QString &column, const LocaleSettings &locale,
+                 const QString &needle, SqlParameters &parameters);
+
+} // namespace displaytextsql
