@@ -9,8 +9,10 @@
 #include "platform/ui/guard.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -160,7 +162,69 @@ bool TDBGrid::editing() const
 void TDBGrid::resolveReference(const QByteArray &property, QObject *component)
 {
     setDataSource(TDataSource::fromReference(this, property, component));
+    if (m_findBar)
+        m_findBar->setDataSource(DataSource());
     dataEvent(DataEvent::ActiveChanged, nullptr);
+}
+
+// ---- finding and filtering
+
+TDBFindBar *TDBGrid::findBar()
+{
+    if (!m_findBar) {
+        m_findBar = new TDBFindBar(this);
+        m_findBar->setFilterChoices(m_filterChoices);
+    }
+    return m_findBar;
+}
+
+void TDBGrid::setFilterChoices(const QList<GridFilterChoice> &choices)
+{
+    m_filterChoices = choices;
+    if (m_findBar)
+        m_findBar->setFilterChoices(choices);
+}
+
+void TDBGrid::openFindBar()
+{
+    findBar()->open();
+}
+
+void TDBGrid::findAgain(bool forward)
+{
+    findBar()->find(forward);
+}
+
+void TDBGrid::findBarChanged()
+{
+    placeHeader();
+    guarded([this] { rebuild(); });
+}
+
+void TDBGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    const TDataSet *dataSet = DataSet();
+    if (m_filterChoices.isEmpty() || !dataSet || !dataSet->Active()) {
+        event->ignore();
+        return;
+    }
+    TDBFindBar *bar = findBar();
+    // Shown without waiting, as the line edit's menu is: it deletes itself when it closes.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 0; i < m_filterChoices.size(); ++i) {
+        QAction *item = menu->addAction(m_filterChoices[i].label);
+        item->setCheckable(true);
+        item->setChecked(bar->filterOn(i));
+        item->setEnabled(bar->filterAvailable(i));
+        connect(item, &QAction::triggered, bar,
+                [bar, i] { guarded([&] { bar->toggleFilter(i); }); });
+    }
+    menu->addSeparator();
+    QAction *all = menu->addAction(QStringLiteral("显示全部记录"));
+    all->setEnabled(bar->filtered());
+    connect(all, &QAction::triggered, bar, [bar] { guarded([&] { bar->clearFilter(); }); });
+    menu->popup(event->globalPos());
 }
 
 // ---- following the dataset
@@ -690,11 +754,15 @@ void TDBGrid::placeHeader()
 {
     // The title row stands in the margin above the rows, right of the indicator column, which
     // is the first strip of the viewport.
+    // The find bar stands in the margin below them, while it shows.
     const int h = rowHeight();
-    setViewportMargins(0, h, 0, 0);
+    const int bar = m_findBar && !m_findBar->isHidden() ? m_findBar->sizeHint().height() : 0;
+    setViewportMargins(0, h, 0, bar);
     const QRect vg = viewport()->geometry();
     m_header->setGeometry(vg.left() + kIndicatorWidth, vg.top() - h, vg.width() - kIndicatorWidth,
                           h);
+    if (bar > 0)
+        m_findBar->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), bar);
 }
 
 QRect TDBGrid::cellRect(int row, int column) const

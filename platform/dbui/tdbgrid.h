@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/tdatalink.h"
+#include "platform/dbui/tdbfindbar.h"
 #include "platform/referrer.h"
 
 #include <QAbstractScrollArea>
@@ -21,6 +22,9 @@ class TField;
 // The vertical scroll bar stands for the current record's place among the keys: its arrows,
 // trough and the mouse wheel move by rows and pages, a drag of its thumb goes to the record at
 // that place. The current cell's column is always scrolled into view.
+//
+// Asked for, a find bar (TDBFindBar) shows over the grid's lower edge, the rows making room for
+// it; the grid's context menu turns on and off the filters that its owner offers.
 class TDBGrid : public QAbstractScrollArea, public TDataLink, public Referrer
 {
     Q_OBJECT
@@ -35,12 +39,22 @@ public:
     void resolveReference(const QByteArray &property, QObject *component) override;
     void dataEvent(DataEvent event, TField *field) override;
 
+    // The filters that the context menu offers, each on or off, those on combined, and
+    // "显示全部记录", which turns them all off. None (the default): no context menu.
+    void setFilterChoices(const QList<GridFilterChoice> &choices);
+    // Opens the find bar, the focus in its text box.
+    void openFindBar();
+    // Goes to the next (previous) match of the text in the find bar, or of the last one looked
+    // for when it is closed (see TDBFindBar::find).
+    void findAgain(bool forward);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     // Tab moves between cells; it never takes the focus out of the grid.
@@ -57,6 +71,12 @@ private:
     class CellEditor;
     class TitleRow;
     friend class TDBGridInspector; // what is shown, for the tests (tdbgrid_p.h)
+    friend class TDBFindBar;       // tells when it shows or hides
+
+    // The find bar, made at its first use.
+    TDBFindBar *findBar();
+    // Room for the find bar while it shows.
+    void findBarChanged();
 
     // The cell editor while it shows, else nullptr.
     QLineEdit *cellEditor() const;
@@ -103,6 +123,8 @@ private:
     QHeaderView *m_header;
     QStandardItemModel *m_titles;
     CellEditor *m_editor = nullptr; // made at the first edit
+    TDBFindBar *m_findBar = nullptr;
+    QList<GridFilterChoice> m_filterChoices;
     QList<TField *> m_fields;
     QList<Row> m_rows;     // the rows in view, top to bottom
     int m_currentRow = -1; // index in m_rows of the current record or the pending new one

@@ -21,6 +21,8 @@ public:
     QString cellText(int row, int column) const { return m_grid->cellText(row, column); }
     // The indicator of the current row: '>' browse, 'I' edit, '*' insert, ' ' none.
     QChar indicator() const { return m_grid->indicator(); }
+    // The find bar, nullptr until it was first asked for.
+    TDBFindBar *findBar() const { return m_grid->m_findBar; }
 
 private:
     const TDBGrid *m_grid;
