@@ -2,11 +2,25 @@
 
 #include "platform/db/tdataset.h"
 #include "platform/db/tdatasource.h"
+#include "platform/dbui/tdbgrid.h"
 #include "platform/error.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/messagebox.h"
+
+#include <QShortcut>
 
 TRecordForm::TRecordForm()
 {
+    const auto key = [this](const QKeySequence &sequence,
+                            const std::function<void(TDBGrid *)> &go) {
+        connect(new QShortcut(sequence, this), &QShortcut::activated, this, [this, go] {
+            if (TDBGrid *grid = Grid())
+                guarded([&] { go(grid); });
+        });
+    };
+    key(QKeySequence::Find, [](TDBGrid *grid) { grid->openFindBar(); });
+    key(Qt::Key_F3, [](TDBGrid *grid) { grid->findAgain(true); });
+    key(Qt::SHIFT | Qt::Key_F3, [](TDBGrid *grid) { grid->findAgain(false); });
     handlers().add(QStringLiteral("FormShow"), this, &TRecordForm::FormShow);
     handlers().add(QStringLiteral("Button1Click"), this, &TRecordForm::Button1Click);
     handlers().add(QStringLiteral("Button2Click"), this, &TRecordForm::Button2Click);
@@ -27,8 +41,27 @@ void TRecordForm::resolveReference(const QByteArray &property, QObject *componen
     m_source = TDataSource::fromReference(this, property, component);
 }
 
+TDBGrid *TRecordForm::Grid() const
+{
+    return findChild<TDBGrid *>();
+}
+
+void TRecordForm::setFilterFields(const QString &staffField, const QString &dateField)
+{
+    m_staffField = staffField;
+    m_dateField = dateField;
+}
+
 void TRecordForm::FormShow(QObject *)
 {
+    if (TDBGrid *grid = Grid()) {
+        QList<GridFilterChoice> choices{
+            {GridFilterChoice::SameValue, m_staffField, QStringLiteral("只显示此员工的记录")}};
+        if (!m_dateField.isEmpty())
+            choices.append(
+                {GridFilterChoice::SameMonth, m_dateField, QStringLiteral("只显示本月")});
+        grid->setFilterChoices(choices);
+    }
     Table()->Open();
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class TDataSet;
+class TDBGrid;
 
 // The pattern every record form follows: it works on one table of the data module through a
 // data source (its "DataSource" property, "Data1.renyuan" say), opens the table when shown,
@@ -33,6 +34,16 @@ public:
     QList<QByteArray> referenceProperties() const override { return {"DataSource"}; }
     void resolveReference(const QByteArray &property, QObject *component) override;
 
+    // The form's data grid, nullptr until its controls are built.
+    TDBGrid *Grid() const;
+
+protected:
+    // The field that holds a record's employee number, and the date that places it in a month
+    // ("" for a table without one).
+    void setFilterFields(const QString &staffField, const QString &dateField);
+
 private:
     QPointer<TDataSource> m_source;
+    QString m_staffField;
+    QString m_dateField;
 };

@@ -9,4 +9,6 @@ TForm5::TForm5()
 {
     Ui::TForm5Window().setupUi(this);
     buildControlsWhenShown([this] { Ui::TForm5Controls().setupUi(this); });
+    // Leave counts in the month it begins.
+    setFilterFields(QStringLiteral("员工号"), QStringLiteral("请假开始时间"));
 }

@@ -9,4 +9,5 @@ TForm8::TForm8()
 {
     Ui::TForm8Window().setupUi(this);
     buildControlsWhenShown([this] { Ui::TForm8Controls().setupUi(this); });
+    setFilterFields(QStringLiteral("员工号"), QStringLiteral("加班日期"));
 }

@@ -9,4 +9,5 @@ TForm9::TForm9()
 {
     Ui::TForm9Window().setupUi(this);
     buildControlsWhenShown([this] { Ui::TForm9Controls().setupUi(this); });
+    setFilterFields(QStringLiteral("员工号"), QStringLiteral("出入时间"));
 }

@@ -15,6 +15,8 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -70,6 +72,57 @@ QStringList tabOrder(QWidget *form)
     return names;
 }
 
+// The records of each form's table for finding and filtering: employee 1001 three times and
+// 1002 once; by the date that places a record in a month, three in November 2026 (the first
+// record among them) and one in December. Where a table has a second date, it would place
+// other records in November.
+QString filterRecords(const QString &form)
+{
+    static const QHash<QString, QString> records{
+        {"Form2", "INSERT INTO ryxx (员工号, 姓名, 部门) VALUES (1001, '张伟', '语文组'), "
+                  "(1002, '王芳', '数学组'), (1003, '李娜', '英语组')"},
+        {"Form3", "INSERT INTO ccjl (员工号, 出差开始时间, 出差结束时间) VALUES "
+                  "(1001, '2026-11-03', '2026-12-05'), (1001, '2026-12-02', '2026-11-10'), "
+                  "(1002, '2026-11-20', '2026-11-21'), (1001, '2026-11-30', NULL)"},
+        {"Form5", "INSERT INTO qjjl (员工号, 请假开始时间, 请假结束时间) VALUES "
+                  "(1001, '2026-11-03 08:00:00.000', '2026-12-05 17:00:00.000'), "
+                  "(1001, '2026-12-02 08:00:00.000', '2026-11-10 17:00:00.000'), "
+                  "(1002, '2026-11-20 08:00:00.000', '2026-11-21 17:00:00.000'), "
+                  "(1001, '2026-11-30 08:00:00.000', NULL)"},
+        {"Form8",
+         "INSERT INTO jbjl (员工号, 加班时间, 加班日期) VALUES (1001, '2', '2026-11-03'), "
+         "(1001, '3', '2026-12-02'), (1002, '1', '2026-11-20'), (1001, '2', '2026-11-30')"},
+        {"Form9",
+         "INSERT INTO cqjl (员工号, 出入情况, 出入时间) VALUES "
+         "(1001, '入', '2026-11-03 07:55:00.000'), (1001, '出', '2026-12-02 17:00:00.000'), "
+         "(1002, '入', '2026-11-20 07:50:00.000'), (1001, '入', '2026-11-30 08:00:00.000')"},
+    };
+    return records.value(form);
+}
+
+void addFilterRecords(const Program &program, const QString &form)
+{
+    const QString sql = filterRecords(form);
+    program.folder.sql(sql.section(u' ', 2, 2) + ".DB", sql);
+}
+
+// The items of the grid's context menu, "(off)" after one that is disabled.
+QStringList menuItems(TDBGrid *grid)
+{
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(30, 30),
+                            grid->mapToGlobal(QPoint(30, 30)));
+    QApplication::sendEvent(grid, &event);
+    QStringList items;
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        for (const QAction *a : menu->actions()) {
+            if (!a->isSeparator())
+                items << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        }
+        menu->close();
+    }
+    return items;
+}
+
 } // namespace
 
 class FormsTest : public QObject
@@ -88,6 +141,10 @@ private slots:
     void onlyTheStaffFormKeepsItsPixels();
     void gridReachesItsLastColumn_data();
     void gridReachesItsLastColumn();
+    void findKeysInEveryForm_data();
+    void findKeysInEveryForm();
+    void filtersByTheFormsFields_data();
+    void filtersByTheFormsFields();
 };
 
 void FormsTest::controls_data()
@@ -356,6 +413,111 @@ void FormsTest::gridReachesItsLastColumn()
         const int last = titles->logicalIndex(titles->count() - 1);
         const int right = titles->sectionViewportPosition(last) + titles->sectionSize(last);
         QCOMPARE(right, overflows ? titles->width() : titles->length());
+    });
+}
+
+void FormsTest::findKeysInEveryForm_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("found"); // the record of employee 1002
+    QTest::newRow("Form2") << "Form2" << 2;
+    QTest::newRow("Form3") << "Form3" << 3;
+    QTest::newRow("Form5") << "Form5" << 3;
+    QTest::newRow("Form8") << "Form8" << 3;
+    QTest::newRow("Form9") << "Form9" << 3;
+}
+
+// Ctrl+F opens the grid's find bar from wherever the focus is, F3 finds again, Escape gives the
+// focus back; before Ctrl+F nothing of it shows.
+void FormsTest::findKeysInEveryForm()
+{
+    QFETCH(QString, form);
+    QFETCH(int, found);
+    Program program;
+    addFilterRecords(program, form);
+    TRecordForm *f = program.form(form);
+    auto *grid = f->findChild<TDBGrid *>("DBGrid1");
+    whileShown(f, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QWidget *first = QApplication::focusWidget();
+        QVERIFY(!TDBGridInspector(grid).findBar());
+        QTest::keyClick(first, Qt::Key_F, Qt::ControlModifier);
+        auto *text = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(text && text->objectName() == "findText" && grid->isAncestorOf(text));
+        MessageBoxRecorder boxes;
+        pressKeys(text, "1002{Return}");
+        QCOMPARE(f->Table()->currentKey(), found);
+        QCOMPARE(f->Table()->FieldByName("员工号")->DisplayText(), QStringLiteral("1002"));
+        // The only match: F3 comes round to it again.
+        QTest::keyClick(text, Qt::Key_F3);
+        QCOMPARE(f->Table()->currentKey(), found);
+        QTRY_COMPARE(TDBGridInspector(grid).findBar()->findChild<QLabel *>("findStatus")->text(),
+                     QStringLiteral("已从头开始，1 条匹配"));
+        pressKeys(text, "{Esc}");
+        QVERIFY(!TDBGridInspector(grid).findBar()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), first);
+        // Shift+F3 with the bar closed looks for the same text.
+        QTest::keyClick(first, Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(f->Table()->currentKey(), found);
+        QVERIFY(!TDBGridInspector(grid).findBar()->isVisible());
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+    });
+}
+
+void FormsTest::filtersByTheFormsFields_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QStringList>("menu");
+    QTest::addColumn<int>("sameStaff");  // records in view: of employee 1001
+    QTest::addColumn<int>("both");       // of employee 1001 in November 2026
+    QTest::addColumn<QString>("filter"); // what the find bar says with both on
+
+    const QStringList staffOnly{"只显示此员工的记录", "显示全部记录 (off)"};
+    const QStringList both{"只显示此员工的记录", "只显示本月", "显示全部记录 (off)"};
+    QTest::newRow("Form2") << "Form2" << staffOnly << 1 << 1 << "筛选：员工号 = 1001";
+    for (const char *form : {"Form3", "Form5", "Form8", "Form9"})
+        QTest::newRow(form) << form << both << 3 << 2 << "筛选：员工号 = 1001，2026年11月";
+}
+
+// Each form names its staff field and the date that places a record in a month: the grid's
+// menu filters by them, the month alone taking the three records of November by that date.
+void FormsTest::filtersByTheFormsFields()
+{
+    QFETCH(QString, form);
+    QFETCH(QStringList, menu);
+    QFETCH(int, sameStaff);
+    QFETCH(int, both);
+    QFETCH(QString, filter);
+    Program program;
+    addFilterRecords(program, form);
+    TRecordForm *f = program.form(form);
+    auto *grid = f->findChild<TDBGrid *>("DBGrid1");
+    const bool byMonth = menu.contains("只显示本月");
+    whileShown(f, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        grid->setFocus();
+        QCOMPARE(menuItems(grid), menu);
+        MessageBoxRecorder boxes;
+        TDataSet *table = f->Table();
+        pressKeys(grid, "{menu:只显示此员工的记录}");
+        QCOMPARE(table->RecordCount(), sameStaff);
+        if (byMonth) {
+            pressKeys(grid, "{menu:只显示本月}");
+            QCOMPARE(table->RecordCount(), both);
+        }
+        const TDBFindBar *bar = TDBGridInspector(grid).findBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->findChild<QLabel *>("filterText")->text(), filter);
+        if (byMonth) {
+            // The month alone: November by the form's date, not by another.
+            pressKeys(grid, "{menu:只显示此员工的记录}");
+            QCOMPARE(table->RecordCount(), 3);
+        }
+        pressKeys(grid, "{menu:显示全部记录}");
+        QCOMPARE(table->RecordCount(), form == "Form2" ? 3 : 4);
+        QCOMPARE(table->currentKey(), 1);
+        QVERIFY(!bar->isVisible());
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
     });
 }
 
