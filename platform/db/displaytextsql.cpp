@@ -16,15 +16,15 @@ QString part(const QString &c, int from, int length)
         .arg(c, QString::number(from), QString::number(length));
 }
 
-QString withoutLeadingZero(const QString &digits)
+// Whether the time of a date and time is 00:00:00, when datetext shows the date alone.
+QString atMidnight(const QString &c)
 {
-    return QStringLiteral("CAST(%1 AS INTEGER)").arg(digits);
+    return QStringLiteral("substr(%1, 12, 8) IN ('00:00:00', '00:00')").arg(c);
 }
 
-// The seconds, "00" for a time stored without them.
-QString seconds(const QString &c)
+QString beforeNoon(const QString &c)
 {
-    return QStringLiteral("substr(%1 || ':00', 18, 2)").arg(c);
+    return QStringLiteral("substr(%1, 12, 2) < '12'").arg(c);
 }
 
 // As SQLite's lower() folds: the letters A to Z only.
@@ -47,6 +47,11 @@ bool hasAsciiLetter(const QString &text)
 bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+bool hasDigit(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), isDigit);
 }
 
 // One piece of the short date format as datetext::formatDate reads it: a run of one of the
@@ -80,57 +85,90 @@ QList<DatePiece> datePieces(const LocaleSettings &locale)
     return pieces;
 }
 
-QString dateText(const QString &c, const LocaleSettings &locale)
+// A display text made by SQLite's printf(): one call with a format and its arguments costs
+// about half of the same text joined from its parts.
+struct Printf
 {
-    QStringList parts;
+    QString format;
+    QStringList arguments;
+
+    void text(const QString &literal)
+    {
+        format += QString(literal).replace(u'%', QStringLiteral("%%"));
+    }
+    void value(const QString &conversion, const QString &argument)
+    {
+        format += conversion;
+        arguments << argument;
+    }
+    QString sql() const
+    {
+        return QStringLiteral("printf(%1)")
+            .arg((QStringList{sqlite::literal(format)} + arguments).join(QStringLiteral(", ")));
+    }
+};
+
+// The date as datetext::formatDate writes it: "%d" drops a leading zero, "%.2s" keeps it.
+void addDate(Printf &out, const QString &c, const LocaleSettings &locale)
+{
     for (const DatePiece &p : datePieces(locale)) {
-        switch (p.letter) {
-        case 0:
-            parts << sqlite::literal(p.literal);
-            break;
-        case u'y':
-            parts << (p.run <= 2 ? part(c, 3, 2) : part(c, 1, 4));
-            break;
-        default: {
-            const QString digits = p.letter == u'm' ? part(c, 6, 2) : part(c, 9, 2);
-            parts << (p.run == 1 ? withoutLeadingZero(digits) : digits);
-            break;
-        }
+        if (!p.letter) {
+            out.text(p.literal);
+        } else if (p.letter == u'y') {
+            if (p.run <= 2)
+                out.value(QStringLiteral("%.2s"), part(c, 3, 2));
+            else
+                out.value(QStringLiteral("%.4s"), c);
+        } else {
+            out.value(p.run == 1 ? QStringLiteral("%d") : QStringLiteral("%.2s"),
+                      p.letter == u'm' ? part(c, 6, 2) : part(c, 9, 2));
         }
     }
-    // Text even when the format is a single number.
-    parts.prepend(QStringLiteral("''"));
-    return parts.join(QStringLiteral(" || "));
 }
 
-QString timeText(const QString &c, const LocaleSettings &locale)
+// The time as datetext::formatTime writes it; seconds missing from the stored text are 0.
+void addTime(Printf &out, const QString &c, const LocaleSettings &locale)
 {
-    const QString hour24 = withoutLeadingZero(part(c, 12, 2));
-    QString hour = locale.hourLeadingZero ? part(c, 12, 2) : hour24;
-    if (locale.twelveHourClock) {
-        const QString twelve = QStringLiteral("((%1 + 11) % 12 + 1)").arg(hour24);
-        hour = locale.hourLeadingZero ? QStringLiteral("printf('%02d', ") + twelve + u')' : twelve;
-    }
-    const QString separator = sqlite::literal(QString(locale.timeSeparator));
-    const QString text = QStringList{hour, separator, part(c, 15, 2), separator, seconds(c)}.join(
-        QStringLiteral(" || "));
-    if (!locale.twelveHourClock)
-        return text;
-    const auto designated = [&](const QString &designator) {
-        if (designator.isEmpty())
-            return text;
-        return locale.designatorBeforeTime ? sqlite::literal(designator + u' ') + " || " + text
-                                           : text + " || " + sqlite::literal(u' ' + designator);
+    const auto spaced = [&](const QString &d) {
+        return d.isEmpty() ? QStringLiteral("''")
+                           : sqlite::literal(locale.designatorBeforeTime ? d + u' ' : u' ' + d);
     };
-    return QStringLiteral("CASE WHEN %1 < 12 THEN %2 ELSE %3 END")
-        .arg(hour24, designated(locale.amDesignator), designated(locale.pmDesignator));
+    const QString designator =
+        QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
+            .arg(beforeNoon(c), spaced(locale.amDesignator), spaced(locale.pmDesignator));
+    if (locale.twelveHourClock && locale.designatorBeforeTime)
+        out.value(QStringLiteral("%s"), designator);
+    if (locale.twelveHourClock) {
+        out.value(locale.hourLeadingZero ? QStringLiteral("%02d") : QStringLiteral("%d"),
+                  QStringLiteral("(CAST(%1 AS INTEGER) + 11) % 12 + 1").arg(part(c, 12, 2)));
+    } else {
+        out.value(locale.hourLeadingZero ? QStringLiteral("%.2s") : QStringLiteral("%d"),
+                  part(c, 12, 2));
+    }
+    out.text(locale.timeSeparator);
+    out.value(QStringLiteral("%.2s"), part(c, 15, 2));
+    out.text(locale.timeSeparator);
+    out.value(QStringLiteral("%02d"), part(c, 18, 2));
+    if (locale.twelveHourClock && !locale.designatorBeforeTime)
+        out.value(QStringLiteral("%s"), designator);
+}
+
+QString dateText(const QString &c, const LocaleSettings &locale)
+{
+    Printf date;
+    addDate(date, c, locale);
+    return date.sql();
 }
 
 QString dateTimeText(const QString &c, const LocaleSettings &locale)
 {
-    return QStringLiteral("%1 || CASE WHEN substr(%2 || ':00', 12, 8) = '00:00:00' THEN '' ELSE "
-                          "' ' || %3 END")
-        .arg(dateText(c, locale), c, timeText(c, locale));
+    Printf date;
+    addDate(date, c, locale);
+    Printf dateTime = date;
+    dateTime.text(QStringLiteral(" "));
+    addTime(dateTime, c, locale);
+    return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
+        .arg(atMidnight(c), date.sql(), dateTime.sql());
 }
 
 // Whether the stored value fits its field as tablefile::readValue judges it (but for the GBK
@@ -189,19 +227,69 @@ bool isDateKind(FieldKind kind)
     return kind == FieldKind::Date || kind == FieldKind::DateTime;
 }
 
-// The characters other than digits that a date or date and time can show, letters in lower case.
-QString dateCharacters(const FieldDef &field, const LocaleSettings &locale)
+// A date or date and time as datetext writes it with every number shown as "0" (a number shows
+// one digit at least): between the numbers stand the very characters of every value shown so,
+// in lower case. The date alone, or with a time before noon or after it.
+enum class Shown { Date, Morning, Afternoon };
+
+QString pattern(const LocaleSettings &locale, Shown shown)
 {
-    QString characters;
+    QString text;
     for (const DatePiece &p : datePieces(locale))
-        characters += p.literal;
-    if (field.kind == FieldKind::DateTime) {
-        characters += u' ';
-        characters += locale.timeSeparator;
-        if (locale.twelveHourClock)
-            characters += locale.amDesignator + locale.pmDesignator;
+        text += p.letter ? QStringLiteral("0") : p.literal;
+    if (shown == Shown::Date)
+        return asciiLower(text);
+    const QString designator = shown == Shown::Morning ? locale.amDesignator : locale.pmDesignator;
+    const bool designated = locale.twelveHourClock && !designator.isEmpty();
+    text += u' ';
+    if (designated && locale.designatorBeforeTime)
+        text += designator + u' ';
+    text += u'0' + locale.timeSeparator + u'0' + locale.timeSeparator + u'0';
+    if (designated && !locale.designatorBeforeTime)
+        text += u' ' + designator;
+    return asciiLower(text);
+}
+
+// Whether the numbers a date or date and time shows stand apart, each between characters that
+// are not digits: then a run of digits of the text shown lies within one number.
+bool numbersStandApart(const FieldDef &field, const LocaleSettings &locale)
+{
+    bool lastWasNumber = false;
+    for (const DatePiece &p : datePieces(locale)) {
+        if ((p.letter && lastWasNumber) || hasDigit(p.literal))
+            return false;
+        lastWasNumber = p.letter != 0;
     }
-    return asciiLower(characters);
+    return field.kind == FieldKind::Date ||
+           (!isDigit(locale.timeSeparator) &&
+            !(locale.twelveHourClock &&
+              (hasDigit(locale.amDesignator) || hasDigit(locale.pmDesignator))));
+}
+
+// For a needle without digits, which can stand only between the numbers: the values that show
+// it, by the patterns of their text; "" when none does.
+QString showsBetweenNumbers(const FieldDef &field, const QString &c, const LocaleSettings &locale,
+                            const QString &needle)
+{
+    if (field.kind == FieldKind::Date)
+        return pattern(locale, Shown::Date).contains(needle) ? fits(field, c) : QString();
+    const bool date = pattern(locale, Shown::Date).contains(needle);
+    const bool morning = pattern(locale, Shown::Morning).contains(needle);
+    const bool afternoon = pattern(locale, Shown::Afternoon).contains(needle);
+    QStringList which;
+    if (date)
+        which << atMidnight(c);
+    if (morning && afternoon)
+        which << QStringLiteral("NOT %1").arg(atMidnight(c));
+    else if (morning || afternoon)
+        which << QStringLiteral("(NOT %1 AND %2%3)")
+                     .arg(atMidnight(c), morning ? QString() : QStringLiteral("NOT "),
+                          beforeNoon(c));
+    if (which.isEmpty())
+        return {};
+    if (date && morning && afternoon)
+        return fits(field, c);
+    return QStringLiteral("(%1) AND %2").arg(which.join(QStringLiteral(" OR ")), fits(field, c));
 }
 
 // Whether some value of the field can show `needle` (in lower case) at all, judged by the
@@ -220,44 +308,36 @@ bool canShow(const FieldDef &field, const LocaleSettings &locale, const QString 
         return true;
     case FieldKind::Date:
     case FieldKind::DateTime: {
-        const QString others = dateCharacters(field, locale);
+        QString characters = pattern(locale, Shown::Date);
+        if (field.kind == FieldKind::DateTime)
+            characters += pattern(locale, Shown::Morning) + pattern(locale, Shown::Afternoon);
         return std::all_of(needle.begin(), needle.end(),
-                           [&](QChar c) { return isDigit(c) || others.contains(c); });
+                           [&](QChar c) { return characters.contains(c) || isDigit(c); });
     }
     default:
         return false;
     }
 }
 
-// Whether every number a date or date and time shows is its stored digits, perhaps without a
-// leading zero or the century: then the digits shown stand in the stored text as well. A
-// twelve-hour clock changes the hour; numbers shown side by side run together; digits in the
-// format's own text join the numbers.
-bool digitsShownAreStored(const FieldDef &field, const LocaleSettings &locale)
+// The runs of digits in `needle` that must stand in the stored text of a date that shows it,
+// longest first, each once. Every number shown is its stored digits, perhaps without a
+// leading zero or the century; only the hour of a twelve-hour clock is not, so a run that
+// could be such an hour is left out.
+QStringList storedRuns(const LocaleSettings &locale, const QString &needle)
 {
-    bool lastWasNumber = false;
-    for (const DatePiece &p : datePieces(locale)) {
-        if (p.letter && lastWasNumber)
-            return false;
-        if (std::any_of(p.literal.begin(), p.literal.end(), isDigit))
-            return false;
-        lastWasNumber = p.letter != 0;
-    }
-    return field.kind == FieldKind::Date ||
-           (!locale.twelveHourClock && !isDigit(locale.timeSeparator));
-}
-
-// The runs of digits in `needle`, longest first, each once: each must stand in the stored text
-// of a date that shows the needle.
-QStringList digitRuns(const QString &needle)
-{
+    QStringList hours;
+    for (int h = 1; locale.twelveHourClock && h <= 12; ++h)
+        hours << QStringLiteral("%1").arg(h, locale.hourLeadingZero ? 2 : 1, 10, QLatin1Char('0'));
     QStringList runs;
     for (qsizetype i = 0; i < needle.size();) {
         qsizetype end = i;
         while (end < needle.size() && isDigit(needle[end]))
             ++end;
-        if (end > i)
-            runs << needle.mid(i, end - i);
+        const QString run = needle.mid(i, end - i);
+        const bool hour = std::any_of(hours.begin(), hours.end(),
+                                      [&](const QString &h) { return h.contains(run); });
+        if (!run.isEmpty() && !hour)
+            runs << run;
         i = end + 1;
     }
     runs.removeDuplicates();
@@ -270,12 +350,13 @@ QStringList digitRuns(const QString &needle)
 QString storedDigitsTest(const FieldDef &field, const QString &c, const LocaleSettings &locale,
                          const QString &needle, SqlParameters &parameters)
 {
-    const QStringList runs = digitRuns(needle);
-    if (runs.isEmpty() || !digitsShownAreStored(field, locale))
+    if (!numbersStandApart(field, locale))
         return {};
     QStringList tests;
-    for (const QString &run : runs)
+    for (const QString &run : storedRuns(locale, needle))
         tests << QStringLiteral("instr(%1, %2) > 0").arg(c, parameters.add(run));
+    if (tests.isEmpty())
+        return {};
     // A time stored without its seconds shows "00" that its text does not hold.
     if (field.kind == FieldKind::DateTime)
         return QStringLiteral("(length(%1) < 19 OR (%2))")
@@ -302,6 +383,12 @@ QString contains(const FieldDef &field, const QString &column, const LocaleSetti
     const QString lowered = asciiLower(needle);
     if (needle.isEmpty() || !canShow(field, locale, lowered))
         return {};
+    // Without digits a needle can only stand between a date's numbers, where every value of one
+    // pattern shows the same characters: no text need be built.
+    if (isDateKind(field.kind) && !hasDigit(lowered)) {
+        const QString shows = showsBetweenNumbers(field, column, locale, lowered);
+        return shows.isEmpty() ? QString() : u'(' + shows + u')';
+    }
     QStringList tests;
     if (isDateKind(field.kind))
         tests << storedDigitsTest(field, column, locale, lowered, parameters);

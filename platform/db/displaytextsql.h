@@ -25,8 +25,10 @@ QString expression(const FieldDef &field, const QString &column, const LocaleSet
 // An SQL condition, true when the display text of `column` contains `needle`, the letters A to Z
 // compared without regard to case; the texts it compares are added to `parameters`. Empty when
 // no value of the field can show the needle (a letter in a number column, say), so that the
-// column costs nothing. Where the needle's digits must stand in the stored text as well, that
-// cheap test comes first and the display text is built only for the records that pass it.
+// column costs nothing. For dates the display text is built only where it must be: a needle
+// without digits can stand only between a date's numbers, which every value shows alike, and
+// the runs of digits of another needle must stand in the stored text as well, which is tested
+// first.
 QString contains(const FieldDef &field, const QString &column, const LocaleSettings &locale,
                  const QString &needle, SqlParameters &parameters);
 

@@ -408,10 +408,17 @@ QList<StoredRecord> TDataSet::recordsBefore(qint64 key, int count)
 double TDataSet::approximatePosition()
 {
     checkActive();
-    const std::optional<StoredRecord> first = fetchFirst(), last = fetchLast();
-    if (!first || !last || last->key == first->key || IsEmpty())
+    // Without a filter the ends are two lookups; a filter's may cost a scan each, so they are
+    // kept until the records change.
+    if (!m_ends || m_filter.isEmpty() || m_endsVersion != m_version) {
+        const std::optional<StoredRecord> first = fetchFirst(), last = fetchLast();
+        m_ends = {first ? first->key : 0, last ? last->key : 0};
+        m_endsVersion = m_version;
+    }
+    const auto [first, last] = *m_ends;
+    if (last == first || IsEmpty())
         return 0;
-    return double(currentKey() - first->key) / double(last->key - first->key);
+    return double(currentKey() - first) / double(last - first);
 }
 
 // ---- fields

@@ -206,7 +206,8 @@ public:
     QList<StoredRecord> recordsFrom(qint64 key, int count);
     QList<StoredRecord> recordsBefore(qint64 key, int count);
     // Where the current record stands between the first and the last, from 0 to 1, judged by
-    // keys: cheap on any size of table, and exact enough for a scroll bar.
+    // keys: cheap on any size of table, and exact enough for a scroll bar. Under a filter the
+    // ends are read once for each version of the records.
     double approximatePosition();
 
     void addField(TField *field);
@@ -313,4 +314,8 @@ private:
     bool m_eof = true;
     RecordFilter m_filter;
     quint64 m_version = 0;
+    // The keys of the first and the last record as approximatePosition last read them, and the
+    // version they were read at.
+    std::optional<std::pair<qint64, qint64>> m_ends;
+    quint64 m_endsVersion = 0;
 };

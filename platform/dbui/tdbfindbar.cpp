@@ -123,6 +123,8 @@ void TDBFindBar::open()
     updateVisibility();
     m_text->setFocus(Qt::ShortcutFocusReason);
     m_text->selectAll();
+    showStatus();
+    countLater();
 }
 
 void TDBFindBar::close()
@@ -172,8 +174,13 @@ void TDBFindBar::find(bool forward)
         m_wrapped = forward ? QStringLiteral("已从头开始") : QStringLiteral("已从末尾开始");
     }
     showStatus();
-    // The count waits until the record found is shown.
-    if (m_count.matches < 0)
+    countLater();
+}
+
+void TDBFindBar::countLater()
+{
+    // The records shown first: on a large table a count reads every record.
+    if (m_count.matches < 0 && findShown() && !m_text->text().isEmpty())
         QTimer::singleShot(0, this, [this] { guarded([this] { updateCount(); }); });
 }
 
@@ -318,8 +325,7 @@ void TDBFindBar::applyFilters(const QList<ActiveFilter> &filters)
     showFilter();
     m_wrapped.clear();
     showStatus();
-    if (findShown())
-        guarded([this] { updateCount(); });
+    countLater();
 }
 
 RecordFilter TDBFindBar::recordFilter(const QList<ActiveFilter> &filters) const

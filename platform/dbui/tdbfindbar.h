@@ -78,6 +78,8 @@ private:
     void fillFields();
     // Counts the matches of the text now, unless the count is known for it.
     void updateCount();
+    // Counts them once the event loop has shown what changed.
+    void countLater();
     void showStatus();
     void applyFilters(const QList<ActiveFilter> &filters);
     void showFilter();

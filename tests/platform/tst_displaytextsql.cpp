@@ -236,7 +236,8 @@ void DisplayTextSqlTest::searchFindsWhatTheDisplayTextHolds()
         }
     }
     cut.removeDuplicates();
-    QStringList needles{"9:61", "2026/13", "zz", "13:", " 0", ":00", "-", "1001", "AM", "am"};
+    QStringList needles{"9:61", "2026/13", "zz",  "13:", " 0", ":00", "-",  "1001",  "AM",
+                        "am",   "::",      "/ :", ". .", "..", "- :", "pm", " 上午", ":"};
     QRandomGenerator random(7);
     for (int i = 0; i < 200 && !cut.isEmpty(); ++i)
         needles << cut.takeAt(random.bounded(int(cut.size())));
