@@ -18,7 +18,6 @@
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/dbui/tdbgrid.h"
-#include "tools/tabletool.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -27,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -195,29 +193,17 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
-    tabletool::createTables(dir.path());
-    fillClockTable(dir.filePath(QStringLiteral("cqjl.DB")), rows);
+    makeClockTables(dir.path(), rows);
     out << "a grid of 313 x 121 pixels over a clock-in/clock-out table of " << rows
         << " records in the zh_CN locale, " << kRuns << " runs\n";
     out.flush();
-
-    QList<QList<double>> figures(names().size());
-    for (int run = 0; run < kRuns; ++run) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--measure"), dir.path()});
-        child.waitForFinished(-1);
-        const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
-        const QList<QByteArray> f = lines.last().split(' ');
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
-            out << lines[i] << '\n';
-        if (f.size() != names().size()) {
-            out << "a measuring run failed: " << child.readAllStandardError() << '\n';
-            return 1;
-        }
-        for (qsizetype i = 0; i < f.size(); ++i)
-            figures[i] << f[i].toDouble();
-    }
+    QStringList notes;
+    const QList<QList<double>> figures =
+        measureInProcesses(dir.path(), kRuns, int(names().size()), &notes);
+    for (const QString &note : std::as_const(notes))
+        out << note << '\n';
+    if (figures.isEmpty())
+        return 1;
     out << "median, ms:\n";
     for (qsizetype i = 0; i < names().size(); ++i)
         out << QStringLiteral("  %1 %2\n").arg(names()[i], -28).arg(median(figures[i]), 0, 'f', 2);

@@ -13,12 +13,10 @@
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/dbui/tdbgrid.h"
-#include "tools/tabletool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -109,30 +107,19 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
-    tabletool::createTables(dir.path());
-    fillClockTable(dir.filePath(QStringLiteral("cqjl.DB")), rows);
+    makeClockTables(dir.path(), rows);
     out << "a grid of 313 x 121 pixels over a clock-in/clock-out table of " << rows
         << " records, 5 runs\n";
     out.flush();
 
-    QList<double> open, end, home, drag, pageDown, growth;
-    for (int run = 0; run < 5; ++run) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--measure"), dir.path()});
-        child.waitForFinished(-1);
-        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-        if (f.size() != 6) {
-            out << "a measuring run failed: " << child.readAllStandardError() << '\n';
-            return 1;
-        }
-        open << f[0].toDouble();
-        end << f[1].toDouble();
-        home << f[2].toDouble();
-        drag << f[3].toDouble();
-        pageDown << f[4].toDouble();
-        growth << f[5].toDouble();
+    QStringList notes;
+    const QList<QList<double>> f = measureInProcesses(dir.path(), 5, 6, &notes);
+    if (f.isEmpty()) {
+        out << notes.join(u'\n') << '\n';
+        return 1;
     }
+    const QList<double> &open = f[0], &end = f[1], &home = f[2], &drag = f[3], &pageDown = f[4],
+                        &growth = f[5];
     out << QStringLiteral("median: open and paint the first screen %1 ms (target within 100 ms); "
                           "Ctrl+End %2 ms, Ctrl+Home %3 ms, thumb dragged to the middle %4 ms "
                           "(targets within 20 ms); Page Down %5 ms on average over 1,000 steps "

@@ -2,9 +2,13 @@
 
 #include "platform/db/isotext.h"
 #include "platform/db/sqlite.h"
+#include "tools/tabletool.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -74,6 +78,34 @@ void fillClockTable(const QString &file, int rows)
         throw;
     }
     sqlite3_close(db);
+}
+
+void makeClockTables(const QString &folder, int rows)
+{
+    tabletool::createTables(folder);
+    fillClockTable(QDir(folder).filePath(QStringLiteral("cqjl.DB")), rows);
+}
+
+QList<QList<double>> measureInProcesses(const QString &folder, int runs, int figures,
+                                        QStringList *notes)
+{
+    QList<QList<double>> measured(figures);
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure"), folder});
+        child.waitForFinished(-1);
+        QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u'\n');
+        const QStringList numbers = lines.takeLast().split(u' ');
+        *notes << lines;
+        if (numbers.size() != figures) {
+            *notes << QStringLiteral("a measuring run failed: ") +
+                          QString::fromLocal8Bit(child.readAllStandardError());
+            return {};
+        }
+        for (int i = 0; i < figures; ++i)
+            measured[i] << numbers[i].toDouble();
+    }
+    return measured;
 }
 
 double residentMegabytes()

@@ -17,6 +17,15 @@ double median(QList<double> values);
 
 // Fills an empty clock-in/clock-out table file with `rows` records in one transaction.
 void fillClockTable(const QString &file, int rows);
+// Makes the program's tables in `folder` and fills its clock-in/clock-out table so.
+void makeClockTables(const QString &folder, int rows);
+
+// Runs this program `runs` times as "PROGRAM --measure FOLDER", a process each, so that nothing of
+// making the files counts; each run prints its figures as numbers on its last line, and notes
+// on the lines before it. Returns the figures by place, one list each, and the notes in *notes;
+// empty when a run fails or prints other than `figures` numbers, with its error output in *notes.
+QList<QList<double>> measureInProcesses(const QString &folder, int runs, int figures,
+                                        QStringList *notes);
 
 // The resident memory of this process.
 double residentMegabytes();

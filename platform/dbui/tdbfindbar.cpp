@@ -31,6 +31,7 @@ QToolButton *flatButton(const QString &text, const QString &name, QWidget *paren
     b->setObjectName(name);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedHeight(b->fontMetrics().height() + 2);
     return b;
 }
 
@@ -51,12 +52,15 @@ TDBFindBar::TDBFindBar(TDBGrid *grid)
       m_countTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("findBar"));
-    setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     m_text->setObjectName(QStringLiteral("findText"));
     m_field->setObjectName(QStringLiteral("findField"));
     m_field->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Each row as high as a row of the grid, which keeps as many of its rows as it can.
+    const int height = fontMetrics().height() + 4;
+    m_text->setFixedHeight(height);
+    m_field->setFixedHeight(height);
     m_status->setObjectName(QStringLiteral("findStatus"));
     m_filterText->setObjectName(QStringLiteral("filterText"));
     // A long description is cut at the bar's edge rather than widening it.
@@ -75,8 +79,8 @@ TDBFindBar::TDBFindBar(TDBGrid *grid)
         flatButton(QStringLiteral("取消筛选"), QStringLiteral("filterRemove"), this);
     filter->addWidget(remove);
     auto *rows = new QVBoxLayout(this);
-    rows->setContentsMargins(2, 1, 2, 1);
-    rows->setSpacing(1);
+    rows->setContentsMargins(2, 0, 2, 1);
+    rows->setSpacing(0);
     rows->addWidget(m_filterRow);
     rows->addWidget(m_findRow);
 

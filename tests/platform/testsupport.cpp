@@ -48,6 +48,51 @@ void declare(TTable &table, const QString &componentName, const QString &folder,
 
 } // namespace testtable
 
+LocaleSettings testLocale(const QString &name)
+{
+    LocaleSettings s;
+    s.today = QDate(2024, 6, 15);
+    if (name == u"ymd") {
+        s.shortDateFormat = QStringLiteral("yyyy-M-d");
+        s.dateSeparator = u'-';
+    } else if (name == u"dmy") {
+        s.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+        s.dateSeparator = u'/';
+        s.hourLeadingZero = true;
+        s.decimalSeparator = u',';
+    } else if (name == u"mdy12") {
+        s.shortDateFormat = QStringLiteral("M/d/yy");
+        s.dateSeparator = u'/';
+        s.twelveHourClock = true;
+    } else if (name == u"before" || name == u"zero12") {
+        s.shortDateFormat = QStringLiteral("yyyy/M/d");
+        s.dateSeparator = u'/';
+        s.twelveHourClock = true;
+        s.hourLeadingZero = name == u"zero12";
+        s.designatorBeforeTime = true;
+        s.amDesignator = QStringLiteral("上午");
+        s.pmDesignator = QStringLiteral("下午");
+    } else if (name == u"dots") {
+        s.shortDateFormat = QStringLiteral("d.M.yyyy");
+        s.dateSeparator = u'.';
+        s.timeSeparator = u'.';
+        s.decimalSeparator = u',';
+    } else if (name == u"dashes") {
+        s.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+        s.dateSeparator = u'-';
+    } else if (name == u"packed") {
+        s.shortDateFormat = QStringLiteral("yyyyMMdd'T'");
+    } else if (name == u"one number") {
+        s.shortDateFormat = QStringLiteral("d");
+    } else if (name == u"C") {
+        s = LocaleSettings::fromLocale(QLocale::c());
+        s.today = QDate(2024, 6, 15);
+    } else {
+        qFatal("unknown test locale");
+    }
+    return s;
+}
+
 TableFolder::TableFolder(const QList<TableDef> &defs)
 {
     for (const TableDef &def : defs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/localesettings.h"
 #include "platform/db/tabledef.h"
 #include "platform/ui/messagebox.h"
 
@@ -30,6 +31,19 @@ QString uncheckedCreate();
 void declare(TTable &table, const QString &componentName, const QString &folder,
              const TableDef &def = testtable::def());
 } // namespace testtable
+
+// Hand-made locales with today pinned, so that two-number dates and two-digit years are fixed:
+//   ymd        year-month-day, "-", 24 hours
+//   dmy        day/month/year, zero-padded hours, decimal comma
+//   mdy12      month/day/two-digit year, 12 hours, designator after
+//   before     12 hours, the locale's own designators (上午, 下午) before the time
+//   zero12     as before, with zero-padded hours
+//   dots       one character separates both dates and times, decimal comma
+//   dashes     day-month-year with "-", as ISO dates are written
+//   packed     year, month and day side by side, a letter of the format's own after them
+//   one number the day alone
+//   C          the C locale's: ISO 8601
+LocaleSettings testLocale(const QString &name);
 
 // A temporary folder for table files, removed with the object.
 class TableFolder

@@ -69,44 +69,13 @@ const QStringList &storedRows()
     return rows;
 }
 
-LocaleSettings handMade(const QString &name)
-{
-    LocaleSettings s;
-    if (name == u"dmy") { // zero-padded day, month and hours
-        s.shortDateFormat = QStringLiteral("dd/MM/yyyy");
-        s.dateSeparator = u'/';
-        s.hourLeadingZero = true;
-    } else if (name == u"mdy12") { // two-digit year, 12 hours, designator after
-        s.shortDateFormat = QStringLiteral("M/d/yy");
-        s.dateSeparator = u'/';
-        s.twelveHourClock = true;
-    } else if (name == u"before12") { // 12 hours, zero-padded, designators before the time
-        s.shortDateFormat = QStringLiteral("yyyy/M/d");
-        s.dateSeparator = u'/';
-        s.twelveHourClock = true;
-        s.hourLeadingZero = true;
-        s.designatorBeforeTime = true;
-        s.amDesignator = QStringLiteral("上午");
-        s.pmDesignator = QStringLiteral("下午");
-    } else if (name == u"dots") { // one character separates both dates and times
-        s.shortDateFormat = QStringLiteral("d.M.yyyy");
-        s.dateSeparator = u'.';
-        s.timeSeparator = u'.';
-    } else if (name == u"packed") { // numbers side by side, a letter of the format's own
-        s.shortDateFormat = QStringLiteral("yyyyMMdd'T'");
-    } else if (name == u"one number") {
-        s.shortDateFormat = QStringLiteral("d");
-    }
-    return s;
-}
-
 void addLocales()
 {
     QTest::addColumn<LocaleSettings>("locale");
     for (const char *name : {"zh_CN", "en_US", "de_DE", "ko_KR", "C"})
         QTest::newRow(name) << LocaleSettings::fromLocale(QLocale(QString::fromLatin1(name)));
-    for (const char *name : {"dmy", "mdy12", "before12", "dots", "packed", "one number"})
-        QTest::newRow(name) << handMade(QString::fromLatin1(name));
+    for (const char *name : {"dmy", "mdy12", "before", "zero12", "dots", "packed", "one number"})
+        QTest::newRow(name) << testLocale(QString::fromLatin1(name));
 }
 
 // The table of storedRows(), opened as the program opens it.

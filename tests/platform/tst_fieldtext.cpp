@@ -4,6 +4,7 @@
 #include "platform/db/isotext.h"
 #include "platform/db/localesettings.h"
 #include "platform/error.h"
+#include "tests/platform/testsupport.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -11,47 +12,6 @@
 #include <limits>
 
 namespace {
-
-// Hand-made locales with today pinned, so that two-number dates and two-digit years are fixed.
-LocaleSettings settingsFor(const QString &name)
-{
-    LocaleSettings s;
-    s.today = QDate(2024, 6, 15);
-    if (name == u"ymd") { // year-month-day, "-", 24 hours
-        s.shortDateFormat = QStringLiteral("yyyy-M-d");
-        s.dateSeparator = u'-';
-    } else if (name == u"dmy") { // day/month/year, zero-padded hours, decimal comma
-        s.shortDateFormat = QStringLiteral("dd/MM/yyyy");
-        s.dateSeparator = u'/';
-        s.hourLeadingZero = true;
-        s.decimalSeparator = u',';
-    } else if (name == u"mdy12") { // month/day/two-digit year, 12 hours, designator after
-        s.shortDateFormat = QStringLiteral("M/d/yy");
-        s.dateSeparator = u'/';
-        s.twelveHourClock = true;
-    } else if (name == u"before") { // 12 hours, the locale's own designators before the time
-        s.shortDateFormat = QStringLiteral("yyyy/M/d");
-        s.dateSeparator = u'/';
-        s.twelveHourClock = true;
-        s.designatorBeforeTime = true;
-        s.amDesignator = QStringLiteral("上午");
-        s.pmDesignator = QStringLiteral("下午");
-    } else if (name == u"dots") { // one character separates both dates and times
-        s.shortDateFormat = QStringLiteral("d.M.yyyy");
-        s.dateSeparator = u'.';
-        s.timeSeparator = u'.';
-        s.decimalSeparator = u',';
-    } else if (name == u"dashes") { // day-month-year with "-", as ISO dates are written
-        s.shortDateFormat = QStringLiteral("dd/MM/yyyy");
-        s.dateSeparator = u'-';
-    } else if (name == u"C") {
-        s = LocaleSettings::fromLocale(QLocale::c());
-        s.today = QDate(2024, 6, 15);
-    } else {
-        qFatal("unknown test locale");
-    }
-    return s;
-}
 
 FieldDef field(FieldKind kind, int size = 0, bool readOnly = false)
 {
@@ -171,7 +131,7 @@ void TestFieldText::integerFromText()
     QFETCH(QVariant, value);
     QFETCH(QString, error);
 
-    const Outcome out = convert(field(kind), text, settingsFor("ymd"));
+    const Outcome out = convert(field(kind), text, testLocale("ymd"));
     QCOMPARE(out.error, error);
     QCOMPARE(out.value, value);
 }
@@ -204,7 +164,7 @@ void TestFieldText::stringFromText()
     QFETCH(QVariant, value);
     QFETCH(QString, error);
 
-    const Outcome out = convert(field(FieldKind::String, size), text, settingsFor("ymd"));
+    const Outcome out = convert(field(FieldKind::String, size), text, testLocale("ymd"));
     QCOMPARE(out.error, error);
     QCOMPARE(out.value, value);
 }
@@ -332,7 +292,7 @@ void TestFieldText::dateFromText()
     QFETCH(QString, text);
     QFETCH(QDate, date);
 
-    const Outcome out = convert(field(FieldKind::Date), text, settingsFor(locale));
+    const Outcome out = convert(field(FieldKind::Date), text, testLocale(locale));
     if (date.isValid()) {
         QCOMPARE(out.error, QString());
         QCOMPARE(out.value.toDate(), date);
@@ -424,7 +384,7 @@ void TestFieldText::dateTimeFromText()
     QFETCH(QString, text);
     QFETCH(QDateTime, value);
 
-    const Outcome out = convert(field(FieldKind::DateTime), text, settingsFor(locale));
+    const Outcome out = convert(field(FieldKind::DateTime), text, testLocale(locale));
     if (value.isValid()) {
         QCOMPARE(out.error, QString());
         const QDateTime got = out.value.toDateTime();
@@ -487,7 +447,7 @@ void TestFieldText::displayText()
     QFETCH(QVariant, value);
     QFETCH(QString, text);
 
-    const LocaleSettings settings = settingsFor(locale);
+    const LocaleSettings settings = testLocale(locale);
     const FieldDef f = field(kind, 20);
     QCOMPARE(fieldtext::displayText(f, value, settings), text);
     QVariant back = fieldtext::valueFromText(f, text, settings);
