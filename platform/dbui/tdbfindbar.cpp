@@ -46,7 +46,7 @@ QHBoxLayout *rowLayout(QWidget *row)
 } // namespace
 
 TDBFindBar::TDBFindBar(TDBGrid *grid)
-    : QFrame(grid), m_grid(grid), m_findRow(new QWidget(this)), m_text(new QLineEdit(m_findRow)),
+    : QWidget(grid), m_grid(grid), m_findRow(new QWidget(this)), m_text(new QLineEdit(m_findRow)),
       m_field(new QComboBox(m_findRow)), m_status(new QLabel(m_findRow)),
       m_filterRow(new QWidget(this)), m_filterText(new QLabel(m_filterRow)),
       m_countTimer(new QTimer(this))
@@ -96,7 +96,7 @@ TDBFindBar::TDBFindBar(TDBGrid *grid)
         m_wrapped.clear();
         guarded([this] { updateCount(); });
     });
-    connect(closeButton, &QToolButton::clicked, this, &TDBFindBar::close);
+    connect(closeButton, &QToolButton::clicked, this, &TDBFindBar::closeFind);
     connect(remove, &QToolButton::clicked, this, [this] { guarded([this] { clearFilter(); }); });
 
     m_findRow->hide();
@@ -117,7 +117,7 @@ bool TDBFindBar::findShown() const
     return isVisible() && m_findRow->isVisible();
 }
 
-void TDBFindBar::open()
+void TDBFindBar::openFind()
 {
     QWidget *focus = QApplication::focusWidget();
     if (focus && !isAncestorOf(focus))
@@ -131,7 +131,7 @@ void TDBFindBar::open()
     countLater();
 }
 
-void TDBFindBar::close()
+void TDBFindBar::closeFind()
 {
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     m_countTimer->stop();
@@ -163,7 +163,7 @@ void TDBFindBar::find(bool forward)
         return;
     const TextSearch what = search();
     if (what.text.isEmpty()) {
-        open();
+        openFind();
         return;
     }
     m_countTimer->stop();
@@ -171,7 +171,8 @@ void TDBFindBar::find(bool forward)
     m_wrapped.clear();
     if (result == TDataSet::FindResult::NotFound) {
         // Every record was looked at: none matches.
-        m_count = {what.text, m_field->currentIndex(), dataSet->version(), 0};
+        m_count = countKey();
+        m_count.matches = 0;
         if (!findShown())
             QApplication::beep();
     } else if (result == TDataSet::FindResult::FoundFromStart) {
@@ -184,7 +185,7 @@ void TDBFindBar::find(bool forward)
 void TDBFindBar::countLater()
 {
     // The records shown first: on a large table a count reads every record.
-    if (m_count.matches < 0 && findShown() && !m_text->text().isEmpty())
+    if (!knowsCount() && findShown() && !m_text->text().isEmpty())
         QTimer::singleShot(0, this, [this] { guarded([this] { updateCount(); }); });
 }
 
@@ -196,28 +197,32 @@ void TDBFindBar::updateCount()
         showStatus();
         return;
     }
-    const Count wanted{what.text, m_field->currentIndex(), dataSet->version(), -1};
-    if (m_count.text != wanted.text || m_count.field != wanted.field ||
-        m_count.version != wanted.version || m_count.matches < 0) {
-        m_count = wanted;
+    if (!knowsCount()) {
+        m_count = countKey();
         m_count.matches = dataSet->MatchCount(what);
     }
     showStatus();
 }
 
-void TDBFindBar::showStatus()
+TDBFindBar::Count TDBFindBar::countKey() const
 {
     const TDataSet *dataSet = DataSet();
-    const QString text = search().text;
-    const bool known = dataSet && !text.isEmpty() && m_count.text == text &&
-                       m_count.field == m_field->currentIndex() &&
-                       m_count.version == dataSet->version() && m_count.matches >= 0;
-    if (!known)
-        m_count.matches = -1;
+    return {m_text->text(), m_field->currentIndex(), dataSet ? dataSet->version() : 0, -1};
+}
+
+bool TDBFindBar::knowsCount() const
+{
+    const Count now = countKey();
+    return m_count.matches >= 0 && !now.text.isEmpty() && m_count.text == now.text &&
+           m_count.field == now.field && m_count.version == now.version;
+}
+
+void TDBFindBar::showStatus()
+{
     QStringList parts;
     if (!m_wrapped.isEmpty())
         parts << m_wrapped;
-    if (known)
+    if (knowsCount())
         parts << (m_count.matches == 0 ? QStringLiteral("无匹配")
                                        : QStringLiteral("%1 条匹配").arg(m_count.matches));
     m_status->setText(parts.join(QStringLiteral("，")));
@@ -245,7 +250,7 @@ void TDBFindBar::keyPressEvent(QKeyEvent *event)
     // Keys that the text box and the field list leave stop here: they are not the grid's.
     switch (event->key()) {
     case Qt::Key_Escape:
-        close();
+        closeFind();
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter: {

@@ -3,8 +3,8 @@
 #include "platform/db/tablestore.h"
 #include "platform/db/tdatalink.h"
 
-#include <QFrame>
 #include <QPointer>
+#include <QWidget>
 
 class QComboBox;
 class QLabel;
@@ -33,7 +33,7 @@ struct GridFilterChoice
 //
 // The bar also keeps the grid's filters (GridFilterChoice): while one is on, it stays in view,
 // says what is filtered, and offers a button that removes it.
-class TDBFindBar : public QFrame, public TDataLink
+class TDBFindBar : public QWidget, public TDataLink
 {
     Q_OBJECT
 public:
@@ -41,9 +41,9 @@ public:
     ~TDBFindBar() override;
 
     // Shows the bar with the focus in its text box, its text selected.
-    void open();
+    void openFind();
     // Hides the find part (the whole bar unless a filter is on) and gives the focus back.
-    void close();
+    void closeFind();
     bool findShown() const;
     // Goes to the next (previous) match of the text in the box, which keeps it while the bar
     // is closed; opens the bar when there is none. Throws as TDataSet::Find.
@@ -106,6 +106,10 @@ private:
         quint64 version = 0;
         int matches = -1; // -1: not known
     } m_count;
+    // The text, field and version now, the matches not known.
+    Count countKey() const;
+    // Whether m_count holds the matches of countKey().
+    bool knowsCount() const;
     QString m_wrapped; // how the last search went round, "" when it did not
 
     QList<GridFilterChoice> m_choices;

@@ -187,7 +187,7 @@ void TDBGrid::setFilterChoices(const QList<GridFilterChoice> &choices)
 
 void TDBGrid::openFindBar()
 {
-    findBar()->open();
+    findBar()->openFind();
 }
 
 void TDBGrid::findAgain(bool forward)
@@ -753,8 +753,7 @@ void TDBGrid::scrollContentsBy(int dx, int)
 void TDBGrid::placeHeader()
 {
     // The title row stands in the margin above the rows, right of the indicator column, which
-    // is the first strip of the viewport.
-    // The find bar stands in the margin below them, while it shows.
+    // is the first strip of the viewport; the find bar, while it shows, in the margin below.
     const int h = rowHeight();
     const int bar = m_findBar && !m_findBar->isHidden() ? m_findBar->sizeHint().height() : 0;
     setViewportMargins(0, h, 0, bar);
