@@ -384,8 +384,10 @@ PunchFileSample samplePunchFile(QIODevice &file, PunchFormat format, TextEncodin
             throw Error(QStringLiteral("文件是空的，CSV 文件要有一行标题"));
         sample.header = texts();
     }
-    while (sample.rows.size() < rows && reader.next())
+    while (sample.rows.size() < rows && reader.next()) {
         sample.rows << texts();
+        sample.lines << reader.line();
+    }
     file.seek(0);
     return sample;
 }

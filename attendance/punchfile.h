@@ -68,12 +68,14 @@ TextEncoding detectEncoding(QIODevice &file);
 PunchFormat guessFormat(QIODevice &file);
 
 // The start of a file as text, for a person to choose its columns: the header (CSV only) and
-// the first `rows` lines that are not blank, each split into its columns. Goes back to the
+// the first `rows` lines that are not blank, each split into its columns, with their line
+// numbers. Goes back to the
 // start. Throws Error when a CSV file has no header or a quoted field is not closed.
 struct PunchFileSample
 {
     QStringList header;
     QList<QStringList> rows;
+    QList<qint64> lines; // the line number of each row, counted from 1
     int columnCount = 0; // the most columns of a row or of the header
 };
 PunchFileSample samplePunchFile(QIODevice &file, PunchFormat format, TextEncoding encoding,

@@ -74,7 +74,8 @@ PunchImportDialog::PunchImportDialog(const QString &folder, const QString &fileN
     m_inOut = addChoice(columns, QStringLiteral("出入："), "inOut", m_columns);
     layout->addWidget(m_columns);
 
-    layout->addWidget(new QLabel(QStringLiteral("前 %1 行：").arg(kPreviewRows), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("前 %1 行（左边是行号）：").arg(kPreviewRows), this));
     m_preview = new QTableWidget(this);
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -149,6 +150,11 @@ void PunchImportDialog::refresh()
     m_preview->setColumnCount(int(titles.size()));
     m_preview->setHorizontalHeaderLabels(titles);
     m_preview->setRowCount(int(sample.rows.size()));
+    // Rows numbered by their lines in the file, as a refusal names them.
+    QStringList lines;
+    for (const qint64 line : sample.lines)
+        lines << QString::number(line);
+    m_preview->setVerticalHeaderLabels(lines);
     for (int r = 0; r < sample.rows.size(); ++r) {
         for (int c = 0; c < sample.rows[r].size(); ++c)
             m_preview->setItem(r, c, new QTableWidgetItem(sample.rows[r][c]));

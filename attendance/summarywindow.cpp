@@ -303,8 +303,11 @@ void SummaryWindow::importPunches()
     if (dialog.exec() != QDialog::Accepted)
         return;
     // Said before the tables are read again: the punches are stored even when that fails.
-    showMessageBox({attendance::resultText(dialog.importResult()), QStringLiteral("导入打卡记录"),
-                    MsgButtons::OK, MsgIcon::Information});
+    // The lines left out, up to 50, go in the box's details: listed in its text they would make
+    // it taller than the screen.
+    const attendance::PunchImportResult &result = dialog.importResult();
+    showMessageBox({attendance::resultHeadline(result), QStringLiteral("导入打卡记录"),
+                    MsgButtons::OK, MsgIcon::Information, false, attendance::resultLines(result)});
     reload();
 }
 

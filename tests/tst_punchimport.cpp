@@ -525,7 +525,8 @@ void PunchImportTest::dialogShowsTheFileAndImportsIt()
 {
     PunchFolder folder;
     QTemporaryDir dir;
-    QString text = QStringLiteral("序号,工号,姓名,日期,时间\n");
+    // A blank line, and a line of someone not on the staff, left out.
+    QString text = QStringLiteral("序号,工号,姓名,日期,时间\n\n0,8,来访,2026/11/2,9:00\n");
     for (int day = 2; day <= 13; ++day) {
         text += QStringLiteral("%1,1,张伟,2026/11/%2,7:5%3\n").arg(day * 2).arg(day).arg(day % 10);
         text +=
@@ -554,18 +555,24 @@ void PunchImportTest::dialogShowsTheFileAndImportsIt()
              << dialog->findChild<QComboBox *>("time")->currentText()
              << dialog->findChild<QComboBox *>("inOut")->currentText()
              << QString::number(preview->rowCount()) << preview->horizontalHeaderItem(2)->text()
-             << preview->item(0, 2)->text();
+             << preview->verticalHeaderItem(1)->text() << preview->item(1, 2)->text();
+        dialog->findChild<QCheckBox *>("skipUnknown")->setChecked(true);
         dialog->accept();
     });
     window.findChild<QPushButton *>("punches")->click();
 
     QCOMPARE(answer.requests.size(), 1);
     QVERIFY(!answer.requests[0].save);
-    QCOMPARE(seen, QStringList({"CSV", "GBK", "第 2 列：工号", "第 4 列：日期", "第 5 列：时间",
-                                "（无：每人每天第一次打卡为入，其后为出）", "20", "姓名", "张伟"}));
+    QCOMPARE(seen,
+             QStringList({"CSV", "GBK", "第 2 列：工号", "第 4 列：日期", "第 5 列：时间",
+                          "（无：每人每天第一次打卡为入，其后为出）", "20", "姓名", "4", "张伟"}));
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].text,
-             QStringLiteral("导入了 24 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条。"));
+             QStringLiteral("导入了 24 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条，"
+                            "员工号未知而未导入 1 条。"));
+    // The lines left out in the box's details, which a long list cannot make too tall.
+    QCOMPARE(boxes.boxes[0].details,
+             QStringLiteral("第 3 行：员工号 8 在员工表 ryxx.DB 中没有记录"));
     // The summary reads them again: the ten working days among them present.
     QCOMPARE(window.summary().rows[0].figures.presentDays, 10);
 }
