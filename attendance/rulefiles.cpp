@@ -16,20 +16,6 @@ namespace {
 
 const QString kWeekdayChars = QStringLiteral("一二三四五六日");
 
-// A rule file opened and checked against its declaration.
-std::unique_ptr<TableStore> openRuleFile(const QString &location, const TableDef &def)
-{
-    std::unique_ptr<TableStore> store = openTableStore(location, def.fileName);
-    try {
-        store->declare(def.fields);
-    } catch (const Error &e) {
-        if (e.isStorage())
-            throw;
-        throw Error(QStringLiteral("%1: %2").arg(store->location(), e.message()));
-    }
-    return store;
-}
-
 QList<StoredRecord> allRecords(TableStore &store)
 {
     const int count = store.count();
@@ -156,7 +142,7 @@ QStringList createRuleFiles(const QString &location)
         createTable(location, *def);
         made << tableLocation(location, def->fileName);
         if (def == &tables::workRules())
-            openRuleFile(location, *def)->insert(scheduleRecord(Schedule()));
+            openDeclaredTable(location, *def)->insert(scheduleRecord(Schedule()));
     }
     return made;
 }
@@ -168,7 +154,7 @@ Rules readRules(const QString &location)
         createRuleFiles(location);
     Rules rules;
     if (tableExists(location, tables::workRules().fileName)) {
-        const auto store = openRuleFile(location, tables::workRules());
+        const auto store = openDeclaredTable(location, tables::workRules());
         const QList<StoredRecord> records =
             store->fetch(std::numeric_limits<qint64>::max(), false, 1, 0);
         if (!records.isEmpty()) {
@@ -187,7 +173,7 @@ Rules readRules(const QString &location)
         }
     }
     if (tableExists(location, tables::calendar().fileName)) {
-        const auto store = openRuleFile(location, tables::calendar());
+        const auto store = openDeclaredTable(location, tables::calendar());
         for (const StoredRecord &record : allRecords(*store))
             rules.calendar << entryFromRecord(record, *store);
     }
@@ -208,7 +194,7 @@ void writeRules(const QString &location, const Rules &rules)
     }
     createRuleFiles(location);
 
-    const auto schedule = openRuleFile(location, tables::workRules());
+    const auto schedule = openDeclaredTable(location, tables::workRules());
     const QList<QVariant> values = scheduleRecord(rules.schedule);
     const QList<StoredRecord> last =
         schedule->fetch(std::numeric_limits<qint64>::max(), false, 1, 0);
@@ -216,7 +202,7 @@ void writeRules(const QString &location, const Rules &rules)
         !schedule->update(last.first().key, values, QList<bool>(values.size(), true)))
         schedule->insert(values);
 
-    const auto calendar = openRuleFile(location, tables::calendar());
+    const auto calendar = openDeclaredTable(location, tables::calendar());
     QHash<qint64, CalendarEntry> stored;
     for (const StoredRecord &record : allRecords(*calendar))
         stored.insert(record.key, entryFromRecord(record, *calendar));

@@ -1,5 +1,6 @@
 #include "attendance/summarywindow.h"
 
+#include "attendance/punchimportdialog.h"
 #include "attendance/rulefiles.h"
 #include "attendance/rulesdialog.h"
 #include "attendance/summaryexport.h"
@@ -10,6 +11,7 @@
 #include "platform/report/reportlayout.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/messagebox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -73,6 +75,7 @@ SummaryWindow::SummaryWindow(const QString &folder, const QDate &today, QWidget 
         const char16_t *text;
         void (SummaryWindow::*run)();
     } commands[] = {
+        {"punches", u"导入打卡记录…", &SummaryWindow::importPunches},
         {"rules", u"考勤规则…", &SummaryWindow::editRules},
         {"preview", u"打印预览…", &SummaryWindow::previewSummary},
         {"pdf", u"导出 PDF…", &SummaryWindow::exportPdf},
@@ -287,6 +290,25 @@ void SummaryWindow::showDays(int line, int column)
     layout->addWidget(close, 0, Qt::AlignRight);
     dialog.resize(560, 420);
     dialog.exec();
+}
+
+void SummaryWindow::importPunches()
+{
+    const QString name = askFileName(
+        {false, QStringLiteral("导入打卡记录"),
+         QStringLiteral("打卡记录 (*.dat *.txt *.log *.csv);;所有文件 (*)"), QString()});
+    if (name.isEmpty())
+        return;
+    PunchImportDialog dialog(m_folder, name, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Said before the tables are read again: the punches are stored even when that fails.
+    // The lines left out, up to 50, go in the box's details: listed in its text they would make
+    // it taller than the screen.
+    const attendance::PunchImportResult &result = dialog.importResult();
+    showMessageBox({attendance::resultHeadline(result), QStringLiteral("导入打卡记录"),
+                    MsgButtons::OK, MsgIcon::Information, false, attendance::resultLines(result)});
+    reload();
 }
 
 void SummaryWindow::editRules()

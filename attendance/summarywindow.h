@@ -15,7 +15,8 @@ class QTableWidget;
 // The window "月考勤汇总": the month and the department chosen above, one row per member of
 // staff with a subtotal per department and the total, and the records the summary could not
 // count on a tab of their own. A double click on a figure lists the days behind it. From here
-// the rules are edited, and the summary previewed, printed and exported.
+// a clock machine's punches are imported, the rules edited, and the summary previewed, printed
+// and exported.
 class SummaryWindow : public QDialog
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ public:
     QList<QStringList> daysBehind(int line, int column) const;
 
     // The commands of the window, as its buttons run them.
+    void importPunches();
     void editRules();
     void previewSummary();
     void exportPdf();

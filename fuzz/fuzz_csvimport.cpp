@@ -7,25 +7,10 @@
 #include "tools/tabletool.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    fuzz::require(file.open(QIODevice::ReadOnly), "temp file");
-    return file.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    fuzz::require(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "temp file");
-    fuzz::require(file.write(bytes) == bytes.size(), "temp file");
-}
 
 QString scalar(const QString &path, const QString &query)
 {
@@ -54,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const TableDef &def : tables::all()) {
             const QString path = dir.filePath(QStringLiteral("empty-") + def.fileName);
             tablefile::create(path, def);
-            files << readAll(path);
+            files << fuzz::readFile(path);
         }
         return files;
     }();
@@ -63,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int table = in.pick(int(tables::all().size()));
     const TableDef &def = tables::all()[table];
     const QString path = dir.filePath(def.fileName);
-    writeAll(path, empty[table]);
+    fuzz::writeFile(path, empty[table]);
 
     QByteArray csvBytes = in.rest();
     QBuffer csv(&csvBytes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,20 @@ inline void require(bool ok, const char *what, const QString &detail = QString()
         return;
     std::fprintf(stderr, "property violated: %s\n%s\n", what, qUtf8Printable(detail));
     std::abort();
+}
+
+// The whole of a scratch file, and a scratch file written anew.
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    require(file.open(QIODevice::ReadOnly), "temp file", path);
+    return file.readAll();
+}
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "temp file", path);
+    require(file.write(bytes) == bytes.size(), "temp file", path);
 }
 
 // Reads the input front to back; past its end every read gives zero.

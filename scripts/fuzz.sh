@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer and runs them on their corpora.
 #   bash scripts/fuzz.sh [TARGET|all] [SECONDS]
-# TARGET is fieldtext, pagefile, csvimport or tableopen (default: all, one after another);
-# SECONDS per target (default 60); TIMEOUT seconds per input (default 120). BUILD_DIR (default
-# build-fuzz/) takes the build; inputs that crash or break a property land in
+# TARGET is fieldtext, pagefile, csvimport, tableopen or punchfile (default: all, one after
+# another); SECONDS per target (default 60); TIMEOUT seconds per input (default 120). BUILD_DIR
+# (default build-fuzz/) takes the build; inputs that crash or break a property land in
 # BUILD_DIR/findings/TARGET/, new corpus entries in BUILD_DIR/corpus/TARGET/ (copy the
 # worthwhile ones to fuzz/corpus/TARGET/).
 set -euo pipefail
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 target=${1:-all}
 seconds=${2:-60}
 build=${BUILD_DIR:-build-fuzz}
-targets=(fieldtext pagefile csvimport tableopen)
+targets=(fieldtext pagefile csvimport tableopen punchfile)
 if [ "$target" != all ]; then
     case " ${targets[*]} " in
     *" $target "*) targets=("$target") ;;

@@ -59,26 +59,6 @@ struct Fixture
     TQuickReport4 report;
 };
 
-// Answers file dialogs with the names in turn (the last one over again) while it lives,
-// recording what they asked.
-class FileDialogAnswer
-{
-public:
-    explicit FileDialogAnswer(QStringList names) : m_names(std::move(names))
-    {
-        m_previous = setFileDialogHandler([this](const FileDialogRequest &r) {
-            requests << r;
-            return m_names.value(requests.size() - 1, m_names.last());
-        });
-    }
-    ~FileDialogAnswer() { setFileDialogHandler(m_previous); }
-    QList<FileDialogRequest> requests;
-
-private:
-    QStringList m_names;
-    FileDialogHandler m_previous;
-};
-
 // Shows each look at a progress window over the preview to `seen`, while it lives.
 class ProgressWatch
 {

@@ -46,6 +46,8 @@ private slots:
     void summaryOfAMonth();
     void summaryRefusesWhatItCannotDo_data();
     void summaryRefusesWhatItCannotDo();
+    void punchesFromTheCommandLine_data();
+    void punchesFromTheCommandLine();
 };
 
 void TableToolTest::usageAndHelp()
@@ -53,6 +55,7 @@ void TableToolTest::usageAndHelp()
     const Run help = tool({"--help"});
     QCOMPARE(help.code, 0);
     QVERIFY(help.out.contains("import FILE.DB CSV"));
+    QVERIFY(help.out.contains("punches cqjl.DB FILE [--format attlog|csv]"));
     QCOMPARE(tool({}).code, 2);
     QCOMPARE(tool({"create"}).code, 2);
     QCOMPARE(tool({"frobnicate", "x"}).code, 2);
@@ -274,6 +277,99 @@ void TableToolTest::summaryRefusesWhatItCannotDo()
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
+}
+
+void TableToolTest::punchesFromTheCommandLine_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QByteArray>("file"); // "-" for none
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out"); // what standard output holds, or standard error
+    QTest::addColumn<int>("stored");
+
+    const QByteArray log("1\t2026-11-02 08:00:00\t0\n9\t2026-11-02 08:00:00\t0\n"
+                         "1\t2026-11-02 17:00:00\t1\n");
+    QTest::newRow("log") << "cqjl.DB" << QByteArray("1\t2026-11-02 08:00:00\t0\n") << QStringList()
+                         << 0 << "导入了 1 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条。\n"
+                         << 1;
+    QTest::newRow("unknown staff refused")
+        << "cqjl.DB" << log << QStringList() << 1
+        << "vantorel-tables: 没有导入任何打卡记录：1 行不能导入。\n"
+           "第 2 行：员工号 9 在员工表 ryxx.DB 中没有记录\n"
+        << 0;
+    QTest::newRow("unknown staff left out")
+        << "cqjl.DB" << log << QStringList{"--skip-unknown"} << 0
+        << "导入了 2 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条，员工号未知而未导入 1 "
+           "条。\n第 2 行：员工号 9 在员工表 ryxx.DB 中没有记录\n"
+        << 2;
+    QTest::newRow("CSV, columns by number")
+        << "cqjl.DB" << QByteArray("when,who,what\n2026-11-02 17:00,1,下班\n")
+        << QStringList{"--staff", "2", "--date", "1", "--inout", "3"} << 0 << "导入了 1 条" << 1;
+    QTest::newRow("CSV in GBK, columns by title")
+        << "cqjl.DB" << QByteArray("\xB9\xA4\xBA\xC5,D,T\n1,2026/11/2,8:00\n")
+        << QStringList{"--encoding", "GBK", "--staff", "工号", "--date", "d", "--time", "t"} << 0
+        << "导入了 1 条" << 1;
+    // A column named as an in/out column is, taken unless told otherwise.
+    QTest::newRow("no in/out column")
+        << "cqjl.DB" << QByteArray("员工号,出入时间,状态\n1,2026-11-02 08:00,x\n")
+        << QStringList{"--inout", "none"} << 0 << "导入了 1 条" << 1;
+    QTest::newRow("column not in the header")
+        << "cqjl.DB" << QByteArray("员工号,时间\n1,2026-11-02 08:00\n")
+        << QStringList{"--staff", "工号"} << 1
+        << "--staff 工号: the CSV file has no such column; its columns are 员工号, 时间" << 0;
+    QTest::newRow("column number beyond the header")
+        << "cqjl.DB" << QByteArray("员工号,时间\n1,2026-11-02 08:00\n")
+        << QStringList{"--date", "3"} << 1 << "--date 3: the CSV file has no such column" << 0;
+    QTest::newRow("no staff column found")
+        << "cqjl.DB" << QByteArray("who,when\n1,2026-11-02 08:00\n") << QStringList() << 1
+        << "is named as the staff number is; give it with --staff (its columns are who, when)" << 0;
+    QTest::newRow("columns for a log")
+        << "cqjl.DB" << log << QStringList{"--staff", "1"} << 1
+        << "reads as an attendance log, whose columns are fixed" << 0;
+    QTest::newRow("empty file") << "cqjl.DB" << QByteArray("") << QStringList() << 1
+                                << "vantorel-tables: 文件是空的，没有打卡记录\n"
+                                << 0;
+    QTest::newRow("no file") << "cqjl.DB" << QByteArray("-") << QStringList() << 1 << "Cannot read"
+                             << 0;
+    QTest::newRow("another table") << "ryxx.DB" << log << QStringList() << 1
+                                   << "is not the clock-in/clock-out table file cqjl.DB" << 0;
+    QTest::newRow("wrong format") << "cqjl.DB" << log << QStringList{"--format", "zk"} << 2
+                                  << "--format is attlog or csv, not zk" << 0;
+    QTest::newRow("wrong encoding") << "cqjl.DB" << log << QStringList{"--encoding", "latin1"} << 2
+                                    << "--encoding is utf-8 or gbk, not latin1" << 0;
+    QTest::newRow("option without value")
+        << "cqjl.DB" << log << QStringList{"--staff"} << 2 << "--staff needs a value" << 0;
+    QTest::newRow("unknown option") << "cqjl.DB" << log << QStringList{"--fast"} << 2
+                                    << "wrong or repeated option: --fast" << 0;
+    QTest::newRow("repeated option")
+        << "cqjl.DB" << log << QStringList{"--skip-unknown", "--skip-unknown"} << 2
+        << "wrong or repeated option: --skip-unknown" << 0;
+}
+
+void TableToolTest::punchesFromTheCommandLine()
+{
+    QFETCH(QString, table);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(int, stored);
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组')");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("punches.txt");
+    if (file != "-") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const Run run = tool(QStringList{"punches", folder.file(table), path} + options);
+    QCOMPARE(run.code, code);
+    const QString &said = code == 0 ? run.out : run.err;
+    QVERIFY2(code == 0 ? said.startsWith(out) : said.contains(out), qPrintable(said));
+    QVERIFY2((code == 0 ? run.err : run.out).isEmpty(), qPrintable(run.err + run.out));
+    QCOMPARE(folder.scalar("cqjl.DB", "SELECT count(*) FROM cqjl"), QString::number(stored));
 }
 
 QTEST_GUILESS_MAIN(TableToolTest)

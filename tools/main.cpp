@@ -24,6 +24,32 @@ Commands:
                          field names, dates YYYY-MM-DD, times YYYY-MM-DD HH:MM:SS)
                          to a table file: all of them, or none when a value is bad
   export FILE.DB [CSV]   write a table file as CSV (to standard output by default)
+  punches cqjl.DB FILE [--format attlog|csv] [--encoding utf-8|gbk]
+          [--staff COL] [--date COL] [--time COL] [--inout COL] [--skip-unknown]
+                         add the punches of a clock machine's file to the
+                         clock-in/clock-out table, all of them or none.
+                         attlog: one punch a line, tab-separated: staff
+                         number, YYYY-MM-DD HH:MM:SS, status 0 (in) or 1
+                         (out), further columns ignored. csv: a header row;
+                         COL is a column's title or number (from 1); a column
+                         not given is found by its title (员工号, 日期, 时间,
+                         出入时间, 出入情况 ...); "none" takes no --time or
+                         --inout column. Dates YYYY-MM-DD or YYYY/M/D, times
+                         HH:MM or HH:MM:SS (hour of one digit allowed), in
+                         one column with a space between them when there is
+                         no --time; in/out as 入 or 出 (上班/下班, 签到/签退,
+                         in/out, 0/1 alike); without it a person's first
+                         punch of a day is 入, the later ones 出. The format
+                         and the encoding (UTF-8 with or without BOM, else
+                         GBK) are detected when not given. A punch stored
+                         already (same staff number, second and kind) is
+                         skipped, one within 60 seconds of another of the
+                         same person and kind merged into it. A line with
+                         too few columns, a date or time that does not read,
+                         or a staff number without a record in ryxx.DB
+                         refuses the whole file, naming the lines; with
+                         --skip-unknown those staff numbers are left out and
+                         listed instead
   check DIR              one line per table file: present, matching its fields,
                          intact; then whether the rules can be used
   summary DIR YYYY-MM [--department NAME] [--csv FILE | --xlsx FILE]
@@ -84,6 +110,52 @@ int summary(const QStringList &args)
     return 0;
 }
 
+int punches(const QStringList &args)
+{
+    tabletool::PunchOptions options;
+    QString format;
+    QString encoding;
+    for (qsizetype i = 3; i < args.size(); ++i) {
+        if (args[i] == u"--skip-unknown" && !options.skipUnknownStaff) {
+            options.skipUnknownStaff = true;
+            continue;
+        }
+        QString *option = args[i] == u"--format"     ? &format
+                          : args[i] == u"--encoding" ? &encoding
+                          : args[i] == u"--staff"    ? &options.staff
+                          : args[i] == u"--date"     ? &options.date
+                          : args[i] == u"--time"     ? &options.time
+                          : args[i] == u"--inout"    ? &options.inOut
+                                                     : nullptr;
+        if (!option || !option->isNull())
+            return usage(QStringLiteral("wrong or repeated option: %1").arg(args[i]));
+        if (i + 1 >= args.size())
+            return usage(QStringLiteral("%1 needs a value").arg(args[i]));
+        *option = args[++i];
+    }
+    if (format == u"attlog")
+        options.format = attendance::PunchFormat::AttendanceLog;
+    else if (format == u"csv")
+        options.format = attendance::PunchFormat::Csv;
+    else if (!format.isNull())
+        return usage(QStringLiteral("--format is attlog or csv, not %1").arg(format));
+    if (encoding.compare(u"utf-8", Qt::CaseInsensitive) == 0)
+        options.encoding = attendance::TextEncoding::Utf8;
+    else if (encoding.compare(u"gbk", Qt::CaseInsensitive) == 0)
+        options.encoding = attendance::TextEncoding::Gbk;
+    else if (!encoding.isNull())
+        return usage(QStringLiteral("--encoding is utf-8 or gbk, not %1").arg(encoding));
+
+    const attendance::PunchImportResult result =
+        tabletool::importPunches(args[1], args[2], options);
+    if (result.refused) {
+        QTextStream(stderr) << "vantorel-tables: " << attendance::resultText(result) << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << attendance::resultText(result) << '\n';
+    return 0;
+}
+
 int run(const QStringList &args)
 {
     QTextStream out(stdout);
@@ -133,6 +205,8 @@ int run(const QStringList &args)
         return tabletool::check(args[1], out) ? 0 : 1;
     if (command == u"summary" && args.size() >= 3)
         return summary(args);
+    if (command == u"punches" && args.size() >= 3)
+        return punches(args);
     return usage(command.isEmpty()
                      ? QString()
                      : QStringLiteral("wrong command or arguments: %1").arg(args.join(u' ')));

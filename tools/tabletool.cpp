@@ -5,14 +5,15 @@
 #include "attendance/summaryexport.h"
 #include "attendance/summarytable.h"
 #include "data/tables.h"
+#include "platform/db/csv.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/fieldtext.h"
 #include "platform/db/tablestore.h"
 #include "platform/error.h"
-#include "tools/csv.h"
 #include "tools/sampledata.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 
@@ -32,14 +33,7 @@ public:
                             .arg(path, fileNames().join(QStringLiteral(", "))));
         }
         const QFileInfo info(path);
-        m_store = openTableStore(info.absolutePath(), info.fileName());
-        try {
-            m_store->declare(m_def->fields);
-        } catch (const Error &e) {
-            if (e.isStorage())
-                throw;
-            throw Error(QStringLiteral("%1: %2").arg(m_store->location(), e.message()));
-        }
+        m_store = openDeclaredTable(info.absolutePath(), *m_def, info.fileName());
     }
 
     static QStringList fileNames()
@@ -57,6 +51,37 @@ private:
     const TableDef *m_def = nullptr;
     std::unique_ptr<TableStore> m_store;
 };
+
+// The titles of a CSV header for a message: a file that is no CSV file can have a long first
+// line of anything.
+QString headerText(const QStringList &header)
+{
+    QStringList titles;
+    for (const QString &title : header.mid(0, 12))
+        titles << (title.size() > 20 ? title.left(20) + u'…' : title);
+    if (header.size() > 12)
+        titles << QStringLiteral("…");
+    return titles.join(QStringLiteral(", "));
+}
+
+// The column of a CSV header that `text` names: its title (letter case not minded) or its
+// number counted from 1; -1 for "none" where that is allowed.
+int headerColumn(const QStringList &header, const QString &text, const char *option,
+                 bool noneAllowed)
+{
+    if (noneAllowed && text == u"none")
+        return -1;
+    bool number = false;
+    const int n = text.toInt(&number);
+    if (number && n >= 1 && n <= header.size())
+        return n - 1;
+    for (qsizetype i = 0; !number && i < header.size(); ++i) {
+        if (header[i].compare(text.trimmed(), Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    throw Error(QStringLiteral("%1 %2: the CSV file has no such column; its columns are %3")
+                    .arg(QLatin1StringView(option), text, headerText(header)));
+}
 
 bool isRuleFile(const TableDef &def)
 {
@@ -176,6 +201,59 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
         }
     });
     return count;
+}
+
+attendance::PunchImportResult importPunches(const QString &tableFile, const QString &punchFile,
+                                            const PunchOptions &options)
+{
+    const TableDef *def = tables::byFileName(tableFile);
+    if (!def || def->fileName != tables::attendance().fileName) {
+        throw Error(QStringLiteral("'%1' is not the clock-in/clock-out table file %2")
+                        .arg(tableFile, tables::attendance().fileName));
+    }
+    QFile file(punchFile);
+    if (QFileInfo(punchFile).isDir() || !file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("Cannot read '%1': %2")
+                        .arg(punchFile, QFileInfo(punchFile).isDir() ? QStringLiteral("a folder")
+                                                                     : file.errorString()));
+    }
+    attendance::PunchFileLayout layout;
+    layout.encoding = options.encoding ? *options.encoding : attendance::detectEncoding(file);
+    layout.format = options.format ? *options.format : attendance::guessFormat(file);
+    const bool columnsGiven = !options.staff.isNull() || !options.date.isNull() ||
+                              !options.time.isNull() || !options.inOut.isNull();
+    if (layout.format == attendance::PunchFormat::AttendanceLog && columnsGiven) {
+        throw Error(QStringLiteral("'%1' reads as an attendance log, whose columns are fixed; "
+                                   "--staff, --date, --time and --inout are for CSV files "
+                                   "(--format csv)")
+                        .arg(punchFile));
+    }
+    if (layout.format == attendance::PunchFormat::Csv) {
+        const QStringList header =
+            attendance::samplePunchFile(file, layout.format, layout.encoding, 0).header;
+        const attendance::PunchColumns found = attendance::guessColumns(header);
+        attendance::PunchColumns &c = layout.columns;
+        const auto column = [&](const QString &given, int guessed, const char *option,
+                                bool noneAllowed) {
+            return given.isNull() ? guessed : headerColumn(header, given, option, noneAllowed);
+        };
+        c.staff = column(options.staff, found.staff, "--staff", false);
+        c.date = column(options.date, found.date, "--date", false);
+        // A time column guessed beside a date column given could split what that holds.
+        c.time = column(options.time, options.date.isNull() ? found.time : -1, "--time", true);
+        c.inOut = column(options.inOut, found.inOut, "--inout", true);
+        if (c.staff < 0 || c.date < 0) {
+            throw Error(
+                QStringLiteral("No column of '%1' is named as the %2 is; give it with %3 "
+                               "(its columns are %4)")
+                    .arg(punchFile,
+                         c.staff < 0 ? QStringLiteral("staff number") : QStringLiteral("date"),
+                         c.staff < 0 ? QStringLiteral("--staff") : QStringLiteral("--date"),
+                         headerText(header)));
+        }
+    }
+    return attendance::importPunches(QFileInfo(tableFile).absolutePath(), file, layout,
+                                     options.skipUnknownStaff);
 }
 
 void exportCsv(const QString &tableFile, QIODevice &out)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "attendance/punchimport.h"
+
 #include <QString>
 #include <QTextStream>
+#include <optional>
 
 class QIODevice;
 
@@ -36,5 +39,25 @@ bool check(const QString &dir, QTextStream &out);
 enum class SummaryFormat { Csv, Xlsx };
 void writeSummary(const QString &dir, const QString &month, const QString &department,
                   SummaryFormat format, QIODevice *out, const QString &path, QTextStream &notes);
+
+// How `punches` reads a file: what is not given is detected (the format and the encoding) or
+// found by the header's names (the columns of a CSV file). A column is named by its header
+// text or its number counted from 1; "none" takes no time or in/out column.
+struct PunchOptions
+{
+    std::optional<attendance::PunchFormat> format;
+    std::optional<attendance::TextEncoding> encoding;
+    QString staff;
+    QString date;
+    QString time;
+    QString inOut;
+    bool skipUnknownStaff = false;
+};
+
+// Adds the punches of a clock machine's file to the clock-in/clock-out table file, by the rules
+// of attendance::importPunches; a refusal comes back as the result. Throws Error when the table
+// file is not cqjl.DB, the file cannot be read, or a column cannot be found.
+attendance::PunchImportResult importPunches(const QString &tableFile, const QString &punchFile,
+                                            const PunchOptions &options);
 
 } // namespace tabletool

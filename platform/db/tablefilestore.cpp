@@ -9,6 +9,9 @@
 
 struct TableFileStore::Statements
 {
+    // Made by a constructor: clang 14, which builds the fuzz targets, makes no aggregate from
+    // parentheses.
+    explicit Statements(TableSql s) : sql(std::move(s)) {}
     TableSql sql;
     std::unique_ptr<SqliteStatement> forward, backward, insert, remove;
     QList<int> insertFields;       // the fields the insert names: all but the auto-numbered

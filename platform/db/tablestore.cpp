@@ -3,6 +3,7 @@
 #include "platform/db/foldersession.h"
 #include "platform/db/querystore.h"
 #include "platform/db/sqlitequerystore.h"
+#include "platform/db/tabledef.h"
 #include "platform/db/tablefile.h"
 #include "platform/db/tablefilestore.h"
 #include "platform/error.h"
@@ -23,6 +24,21 @@ void TableStore::Loader::add(const QList<QVariant> &values, qint64 line)
 std::unique_ptr<TableStore> openTableStore(const QString &location, const QString &tableName)
 {
     return std::make_unique<TableFileStore>(location, tableName);
+}
+
+std::unique_ptr<TableStore> openDeclaredTable(const QString &location, const TableDef &def,
+                                              const QString &tableName)
+{
+    std::unique_ptr<TableStore> store =
+        openTableStore(location, tableName.isNull() ? def.fileName : tableName);
+    try {
+        store->declare(def.fields);
+    } catch (const Error &e) {
+        if (e.isStorage())
+            throw;
+        throw Error(QStringLiteral("%1: %2").arg(store->location(), e.message()));
+    }
+    return store;
 }
 
 std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QString &sql,

@@ -158,6 +158,12 @@ public:
 // naming the table when it is missing, damaged or cannot be opened.
 std::unique_ptr<TableStore> openTableStore(const QString &location, const QString &tableName);
 
+// Opens the table `def` at `location` (under `tableName` when given, else its own file name)
+// and declares its fields, as openTableStore and declare() do; the refusal of a field that does
+// not fit names the table's location before the field.
+std::unique_ptr<TableStore> openDeclaredTable(const QString &location, const TableDef &def,
+                                              const QString &tableName = QString());
+
 // Where the table `tableName` lives or would live at `location`, as messages name it.
 QString tableLocation(const QString &location, const QString &tableName);
 bool tableExists(const QString &location, const QString &tableName);

@@ -20,6 +20,8 @@ int showReal(const MessageBoxRequest &r)
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(r.caption);
     box.setText(r.text);
+    if (!r.details.isEmpty())
+        box.setDetailedText(r.details);
     switch (r.icon) {
     case MsgIcon::Error:
         box.setIcon(QMessageBox::Critical);

@@ -18,6 +18,9 @@ struct MessageBoxRequest
     MsgIcon icon = MsgIcon::None;
     // Centred on the screen rather than over the active window.
     bool centredOnScreen = false;
+    // A longer text, such as a list, that the box shows on request in a scrolled field of its
+    // own, so that the box never grows taller than the screen.
+    QString details{};
 };
 
 // Shows the box and returns the button chosen. OK is the default button.

@@ -156,6 +156,19 @@ MessageBoxRecorder::~MessageBoxRecorder()
     setMessageBoxHandler(m_previous);
 }
 
+FileDialogAnswer::FileDialogAnswer(QStringList names) : m_names(std::move(names))
+{
+    m_previous = setFileDialogHandler([this](const FileDialogRequest &r) {
+        requests << r;
+        return m_names.value(requests.size() - 1, m_names.last());
+    });
+}
+
+FileDialogAnswer::~FileDialogAnswer()
+{
+    setFileDialogHandler(m_previous);
+}
+
 QString errorOf(const std::function<void()> &action)
 {
     try {

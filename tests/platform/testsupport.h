@@ -2,10 +2,12 @@
 
 #include "platform/db/localesettings.h"
 #include "platform/db/tabledef.h"
+#include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -81,6 +83,20 @@ public:
 
 private:
     MessageBoxHandler m_previous;
+};
+
+// Answers file dialogs with the names in turn (the last one over again) while it lives,
+// recording what they asked.
+class FileDialogAnswer
+{
+public:
+    explicit FileDialogAnswer(QStringList names);
+    ~FileDialogAnswer();
+    QList<FileDialogRequest> requests;
+
+private:
+    QStringList m_names;
+    FileDialogHandler m_previous;
 };
 
 // The message of the error the action ends with, or "" when it runs to its end.

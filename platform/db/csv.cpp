@@ -1,4 +1,4 @@
-#include "tools/csv.h"
+#include "platform/db/csv.h"
 
 #include "platform/error.h"
 
@@ -6,7 +6,10 @@ namespace {
 constexpr qint64 kChunk = 1 << 20;
 }
 
-CsvReader::CsvReader(QIODevice &in) : m_in(in) {}
+CsvReader::CsvReader(QIODevice &in, char separator, bool quoted)
+    : m_in(in), m_separator(separator), m_quote(quoted ? '"' : separator)
+{
+}
 
 bool CsvReader::fill()
 {
@@ -62,7 +65,7 @@ bool CsvReader::next(std::vector<std::string> &fields)
             const char *begin = m_buffer.constData() + m_pos;
             const char *end = m_buffer.constData() + m_buffer.size();
             const char *p = begin;
-            while (p < end && *p != ',' && *p != '\n' && *p != '\r' && *p != '"')
+            while (p < end && *p != m_separator && *p != '\n' && *p != '\r' && *p != m_quote)
                 ++p;
             field->append(begin, size_t(p - begin));
             m_pos += p - begin;
@@ -70,7 +73,7 @@ bool CsvReader::next(std::vector<std::string> &fields)
                 continue;
         }
         int c = get();
-        if (c == '"' && field->empty()) {
+        if (c == m_quote && c != m_separator && field->empty()) {
             // A quoted field runs to the next lone quote.
             for (;;) {
                 c = get();
@@ -87,12 +90,12 @@ bool CsvReader::next(std::vector<std::string> &fields)
                 field->push_back(char(c));
             }
             c = get();
-            if (c != ',' && c != '\n' && c != '\r' && c >= 0) {
+            if (c != m_separator && c != '\n' && c != '\r' && c >= 0) {
                 throw Error(QStringLiteral("line %1: text follows the closing quote of a field")
                                 .arg(m_recordLine));
             }
         }
-        if (c == ',') {
+        if (c == m_separator) {
             field = &nextField();
             continue;
         }

@@ -7,11 +7,14 @@
 
 // Comma-separated values as exchanged with other programs: UTF-8 (a byte-order mark at the start
 // is skipped), records ended by LF or CR LF, fields quoted with '"' when they hold a comma, a
-// quote or a line break, quotes inside doubled.
+// quote or a line break, quotes inside doubled. The bytes are split without being decoded, so
+// text in GBK reads as well: no byte of a GBK character is a separator, quote or line break.
 class CsvReader
 {
 public:
-    explicit CsvReader(QIODevice &in);
+    // Fields are separated by `separator`; without `quoted`, a quote is a character like any
+    // other (as in the tab-separated logs of clock machines).
+    explicit CsvReader(QIODevice &in, char separator = ',', bool quoted = true);
 
     // Reads the next record into `fields`; false at the end of the input. Throws Error when a
     // quoted field is not closed, naming the line where the record starts.
@@ -25,6 +28,10 @@ private:
     int get();
 
     QIODevice &m_in;
+    const char m_separator;
+    // What ends a run of plain bytes besides the separator and line breaks: '"', or the
+    // separator again when quotes mean nothing.
+    const char m_quote;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     qint64 m_line = 1;

@@ -1,0 +1,443 @@
+#include "attendance/punchfile.h"
+
+#include "data/tables.h"
+#include "platform/db/csv.h"
+#include "platform/db/fieldtext.h"
+#include "platform/error.h"
+
+#include <QDate>
+#include <QIODevice>
+#include <QStringDecoder>
+#include <string>
+#include <vector>
+
+namespace attendance {
+
+namespace {
+
+constexpr qint64 kChunk = 1 << 20;
+// A value quoted in a message is cut to this many characters: a line of binary junk can be long.
+constexpr qsizetype kQuotedMost = 40;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView trimmed(QByteArrayView text)
+{
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+QByteArrayView view(const std::string &s)
+{
+    return QByteArrayView(s.data(), qsizetype(s.size()));
+}
+
+bool blankRecord(const std::vector<std::string> &fields)
+{
+    for (const std::string &f : fields) {
+        if (!trimmed(view(f)).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// Text of the file's encoding as a QString. GBK through Qt's converter, which knows it where Qt
+// is built with ICU (as Debian's is).
+class Decoder
+{
+public:
+    explicit Decoder(TextEncoding encoding)
+    {
+        if (encoding == TextEncoding::Gbk) {
+            m_gbk = QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
+            if (!m_gbk.isValid())
+                throw Error(
+                    QStringLiteral("这台电脑上的 Qt 不认识 GBK 编码，请把文件存为 UTF-8 再导入"));
+        }
+    }
+    QString operator()(QByteArrayView bytes)
+    {
+        return m_gbk.isValid() ? QString(m_gbk(bytes)) : QString::fromUtf8(bytes);
+    }
+    // A value as a message quotes it.
+    QString quoted(QByteArrayView bytes)
+    {
+        QString text = (*this)(trimmed(bytes));
+        if (text.size() > kQuotedMost)
+            text = text.left(kQuotedMost) + u'…';
+        return QStringLiteral("“%1”").arg(text);
+    }
+
+private:
+    QStringDecoder m_gbk;
+};
+
+// Reads `count` digits (at least `least`) at `at`, moving past them; -1 when there are fewer.
+int digits(QByteArrayView text, qsizetype &at, int least, int most)
+{
+    int n = 0;
+    int read = 0;
+    while (read < most && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        n = n * 10 + (text[at++] - '0');
+        ++read;
+    }
+    return read >= least ? n : -1;
+}
+
+// A date from `at` on: its Julian day, or -1.
+qint64 readDate(QByteArrayView text, qsizetype &at)
+{
+    const int year = digits(text, at, 4, 4);
+    if (year < 0 || at >= text.size() || (text[at] != '-' && text[at] != '/'))
+        return -1;
+    const char separator = text[at++];
+    const int month = digits(text, at, 1, 2);
+    if (month < 0 || at >= text.size() || text[at++] != separator)
+        return -1;
+    const int day = digits(text, at, 1, 2);
+    const QDate date(year, month, day);
+    return day < 0 || !date.isValid() ? -1 : date.toJulianDay();
+}
+
+// A time of day from `at` on, in seconds, or -1.
+qint64 readTime(QByteArrayView text, qsizetype &at)
+{
+    const int hour = digits(text, at, 1, 2);
+    if (hour < 0 || hour > 23 || at >= text.size() || text[at++] != ':')
+        return -1;
+    const int minute = digits(text, at, 2, 2);
+    int second = 0;
+    if (at < text.size() && text[at] == ':') {
+        ++at;
+        second = digits(text, at, 2, 2);
+    }
+    if (minute < 0 || minute > 59 || second < 0 || second > 59)
+        return -1;
+    return (hour * 60 + minute) * 60 + second;
+}
+
+// Runs `read` over the whole of `text` (blanks around it allowed).
+template <typename Read> qint64 whole(QByteArrayView text, Read read)
+{
+    text = trimmed(text);
+    qsizetype at = 0;
+    const qint64 value = read(text, at);
+    return at == text.size() ? value : -1;
+}
+
+// The kind an in/out column's word stands for, compared without regard to case; Unknown for
+// any other word.
+FilePunch::Kind kindFromText(const QString &text)
+{
+    struct Word
+    {
+        const char16_t *word;
+        FilePunch::Kind kind;
+    };
+    static const Word kWords[] = {
+        {u"入", FilePunch::Kind::In},    {u"进", FilePunch::Kind::In},
+        {u"上班", FilePunch::Kind::In},  {u"签到", FilePunch::Kind::In},
+        {u"in", FilePunch::Kind::In},    {u"0", FilePunch::Kind::In},
+        {u"出", FilePunch::Kind::Out},   {u"下班", FilePunch::Kind::Out},
+        {u"签退", FilePunch::Kind::Out}, {u"out", FilePunch::Kind::Out},
+        {u"1", FilePunch::Kind::Out},
+    };
+    const QString word = text.trimmed();
+    for (const Word &w : kWords) {
+        if (word.compare(QStringView(w.word), Qt::CaseInsensitive) == 0)
+            return w.kind;
+    }
+    return FilePunch::Kind::Unknown;
+}
+
+// The file's first line that is not blank (its first megabyte at most), without its line break
+// and a byte-order mark.
+QByteArray firstLine(QIODevice &file)
+{
+    for (;;) {
+        QByteArray line = file.readLine(kChunk);
+        if (line.isEmpty())
+            return {};
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line.remove(0, 3);
+        if (!trimmed(line).isEmpty())
+            return line;
+    }
+}
+
+bool isNumber(QByteArrayView text)
+{
+    text = trimmed(text);
+    qsizetype at = 0;
+    return digits(text, at, 1, int(text.size())) >= 0 && at == text.size();
+}
+
+// Reads one file's records after the header: each with its line number and columns.
+class Reader
+{
+public:
+    Reader(QIODevice &file, PunchFormat format)
+        : m_reader(file, format == PunchFormat::Csv ? ',' : '\t', format == PunchFormat::Csv)
+    {
+    }
+    // The next record that is not blank; false at the end.
+    bool next()
+    {
+        while (m_reader.next(m_fields)) {
+            if (!blankRecord(m_fields))
+                return true;
+        }
+        return false;
+    }
+    qint64 line() const { return m_reader.line(); }
+    const std::vector<std::string> &fields() const { return m_fields; }
+
+private:
+    CsvReader m_reader;
+    std::vector<std::string> m_fields;
+};
+
+// Reads a punch from a record, or says what is wrong with it.
+class PunchParser
+{
+public:
+    explicit PunchParser(const PunchFileLayout &layout)
+        : m_layout(layout), m_decode(layout.encoding), m_staffField(tables::attendance().fields[1])
+    {
+        const PunchColumns &c = layout.columns;
+        m_needed = layout.format == PunchFormat::AttendanceLog
+                       ? 3
+                       : std::max({c.staff, c.date, c.time, c.inOut}) + 1;
+    }
+
+    // Fills `punch` from `fields`; the problem when the line does not read, else "".
+    QString parse(const std::vector<std::string> &fields, FilePunch &punch)
+    {
+        if (fields.size() < size_t(m_needed)) {
+            return m_layout.format == PunchFormat::AttendanceLog
+                       ? QStringLiteral(
+                             "只有 %1 列，考勤机记录每行至少有 3 列：员工号、日期时间、状态")
+                             .arg(fields.size())
+                       : QStringLiteral("只有 %1 列，所选的列要到第 %2 列")
+                             .arg(fields.size())
+                             .arg(m_needed);
+        }
+        const bool log = m_layout.format == PunchFormat::AttendanceLog;
+        const PunchColumns &c = m_layout.columns;
+        QString problem = staff(view(fields[size_t(log ? 0 : c.staff)]), punch.staff);
+        if (!problem.isEmpty())
+            return problem;
+        if (log || c.time < 0) {
+            const QByteArrayView text = view(fields[size_t(log ? 1 : c.date)]);
+            punch.at = dateTimeFromText(text);
+            if (punch.at < 0) {
+                return QStringLiteral("日期时间%1读不出，应写作 YYYY-MM-DD HH:MM:SS")
+                    .arg(m_decode.quoted(text));
+            }
+        } else {
+            const QByteArrayView date = view(fields[size_t(c.date)]);
+            const QByteArrayView time = view(fields[size_t(c.time)]);
+            const qint64 day = dateFromText(date);
+            if (day < 0) {
+                return QStringLiteral("日期%1读不出，应写作 YYYY-MM-DD 或 YYYY/M/D")
+                    .arg(m_decode.quoted(date));
+            }
+            const qint64 seconds = timeFromText(time);
+            if (seconds < 0) {
+                return QStringLiteral("时间%1读不出，应写作 HH:MM 或 HH:MM:SS")
+                    .arg(m_decode.quoted(time));
+            }
+            punch.at = day * kSecondsPerDay + seconds;
+        }
+        if (log) {
+            const QByteArrayView status = trimmed(view(fields[2]));
+            punch.kind = status == QByteArrayView("0")   ? FilePunch::Kind::In
+                         : status == QByteArrayView("1") ? FilePunch::Kind::Out
+                                                         : FilePunch::Kind::Unknown;
+            if (punch.kind == FilePunch::Kind::Unknown) {
+                return QStringLiteral("状态%1不是 0（入）或 1（出）").arg(m_decode.quoted(status));
+            }
+        } else if (c.inOut >= 0) {
+            const QByteArrayView text = view(fields[size_t(c.inOut)]);
+            punch.kind = kindFromText(m_decode(text));
+            if (punch.kind == FilePunch::Kind::Unknown) {
+                return QStringLiteral("出入%1读不出，应为 入、出（或 上班、下班，签到、签退，in、"
+                                      "out，0、1）")
+                    .arg(m_decode.quoted(text));
+            }
+        } else {
+            punch.kind = FilePunch::Kind::Unknown;
+        }
+        return QString();
+    }
+
+private:
+    // The staff number as the table's field takes it, by the program's own conversion.
+    QString staff(QByteArrayView text, int &number)
+    {
+        text = trimmed(text);
+        if (text.isEmpty())
+            return QStringLiteral("员工号是空的");
+        bool ascii = true;
+        for (const char c : text)
+            ascii = ascii && uchar(c) < 0x80;
+        try {
+            // ASCII is the same text in UTF-8 and GBK; anything else is decoded first.
+            number = ascii ? int(fieldtext::strictStoredValue(m_staffField, text, &m_buffer).number)
+                           : int(fieldtext::strictValueFromText(m_staffField, m_decode(text))
+                                     .toLongLong());
+        } catch (const Error &e) {
+            return QStringLiteral("员工号：") + e.message();
+        }
+        return QString();
+    }
+
+    const PunchFileLayout &m_layout;
+    Decoder m_decode;
+    const FieldDef &m_staffField;
+    QByteArray m_buffer;
+    int m_needed = 0;
+};
+
+} // namespace
+
+qint64 dateFromText(QByteArrayView text)
+{
+    return whole(text, readDate);
+}
+
+qint64 timeFromText(QByteArrayView text)
+{
+    return whole(text, readTime);
+}
+
+qint64 dateTimeFromText(QByteArrayView text)
+{
+    return whole(text, [](QByteArrayView t, qsizetype &at) -> qint64 {
+        const qint64 day = readDate(t, at);
+        if (day < 0 || at >= t.size() || (t[at] != 'T' && !isBlank(t[at])))
+            return -1;
+        if (t[at] == 'T')
+            ++at;
+        while (at < t.size() && isBlank(t[at]))
+            ++at;
+        const qint64 seconds = readTime(t, at);
+        return seconds < 0 ? -1 : day * kSecondsPerDay + seconds;
+    });
+}
+
+TextEncoding detectEncoding(QIODevice &file)
+{
+    file.seek(0);
+    QByteArray chunk = file.read(kChunk);
+    TextEncoding encoding = TextEncoding::Utf8;
+    if (!chunk.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder utf8(QStringConverter::Utf8);
+        while (!chunk.isEmpty() && !utf8.hasError()) {
+            (void)QString(utf8(chunk));
+            chunk = file.read(kChunk);
+        }
+        if (utf8.hasError())
+            encoding = TextEncoding::Gbk;
+    }
+    file.seek(0);
+    return encoding;
+}
+
+PunchFormat guessFormat(QIODevice &file)
+{
+    file.seek(0);
+    const QByteArray line = firstLine(file);
+    file.seek(0);
+    if (line.isEmpty())
+        throw Error(QStringLiteral("文件是空的，没有打卡记录"));
+    const QList<QByteArray> fields = line.split('\t');
+    const bool log = fields.size() >= 3 && isNumber(fields[0]) &&
+                     dateTimeFromText(fields[1]) >= 0 && isNumber(fields[2]);
+    return log ? PunchFormat::AttendanceLog : PunchFormat::Csv;
+}
+
+PunchFileSample samplePunchFile(QIODevice &file, PunchFormat format, TextEncoding encoding,
+                                int rows)
+{
+    file.seek(0);
+    Reader reader(file, format);
+    Decoder decode(encoding);
+    PunchFileSample sample;
+    const auto texts = [&] {
+        QStringList list;
+        for (const std::string &f : reader.fields())
+            list << decode(view(f)).trimmed();
+        sample.columnCount = std::max(sample.columnCount, int(list.size()));
+        return list;
+    };
+    if (format == PunchFormat::Csv) {
+        if (!reader.next())
+            throw Error(QStringLiteral("文件是空的，CSV 文件要有一行标题"));
+        sample.header = texts();
+    }
+    while (sample.rows.size() < rows && reader.next()) {
+        sample.rows << texts();
+        sample.lines << reader.line();
+    }
+    file.seek(0);
+    return sample;
+}
+
+PunchColumns guessColumns(const QStringList &header)
+{
+    const auto find = [&](std::initializer_list<const char16_t *> names) {
+        for (const char16_t *name : names) {
+            for (qsizetype i = 0; i < header.size(); ++i) {
+                if (header[i].trimmed().compare(QStringView(name), Qt::CaseInsensitive) == 0)
+                    return int(i);
+            }
+        }
+        return -1;
+    };
+    PunchColumns c;
+    c.staff = find({u"员工号", u"工号", u"员工编号", u"职工号", u"人员编号", u"考勤号", u"编号",
+                    u"staff", u"id"});
+    c.date = find({u"日期", u"打卡日期", u"date"});
+    if (c.date >= 0)
+        c.time = find({u"时间", u"打卡时间", u"time"});
+    else
+        c.date = find(
+            {u"出入时间", u"打卡时间", u"日期时间", u"考勤时间", u"时间", u"datetime", u"time"});
+    c.inOut = find({u"出入情况", u"出入", u"状态", u"打卡类型", u"类型", u"in/out"});
+    return c;
+}
+
+void readPunchFile(QIODevice &file, const PunchFileLayout &layout,
+                   const std::function<void(const FilePunch &)> &punch,
+                   const std::function<void(qint64 line, const QString &what)> &problem)
+{
+    const PunchColumns &c = layout.columns;
+    if (layout.format == PunchFormat::Csv && (c.staff < 0 || c.date < 0))
+        throw Error(c.staff < 0 ? QStringLiteral("没有选员工号所在的列")
+                                : QStringLiteral("没有选日期所在的列"));
+    file.seek(0);
+    Reader reader(file, layout.format);
+    PunchParser parser(layout);
+    if (layout.format == PunchFormat::Csv && !reader.next())
+        throw Error(QStringLiteral("文件是空的，CSV 文件要有一行标题"));
+    FilePunch p;
+    while (reader.next()) {
+        p.line = reader.line();
+        const QString wrong = parser.parse(reader.fields(), p);
+        if (wrong.isEmpty())
+            punch(p);
+        else
+            problem(p.line, wrong);
+    }
+}
+
+} // namespace attendance

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QIODevice;
+
+// The files of punches that clock machines give, read for an import into cqjl.DB:
+//   attendance log  one punch a line, tab-separated: staff number, "YYYY-MM-DD HH:MM:SS", a
+//                   status (0 in, 1 out); further columns are ignored, blanks around a value
+//                   too (machines pad the staff number)
+//   CSV             a header row, then one punch a line in the columns the user chooses: staff
+//                   number, date and time (one column or two), and optionally in or out
+// Text is UTF-8 (with or without a byte-order mark) or GBK. Lines that are blank are passed over.
+namespace attendance {
+
+enum class PunchFormat { AttendanceLog, Csv };
+enum class TextEncoding { Utf8, Gbk };
+
+// The columns of a CSV file that hold a punch's parts, counted from 0; -1 for none. Without a
+// time column the date column holds the date and the time; without an in/out column a
+// person's first punch of a day in the file is in, the later ones out (see punchimport.h).
+struct PunchColumns
+{
+    int staff = -1;
+    int date = -1;
+    int time = -1;
+    int inOut = -1;
+
+    bool operator==(const PunchColumns &) const = default;
+};
+
+// How a file is read.
+struct PunchFileLayout
+{
+    PunchFormat format = PunchFormat::AttendanceLog;
+    TextEncoding encoding = TextEncoding::Utf8;
+    PunchColumns columns; // CSV only
+
+    // Whether each punch says in or out; when not, the import infers it.
+    bool givesKinds() const { return format == PunchFormat::AttendanceLog || columns.inOut >= 0; }
+};
+
+// Seconds in a day, and the time of a punch counted in seconds: the date's Julian day times
+// that, plus the seconds of the day (a wall-clock time, as the table stores it).
+constexpr qint64 kSecondsPerDay = 86400;
+
+// One punch as a file gives it. Kept small: a file may hold a million.
+struct FilePunch
+{
+    enum class Kind : quint8 { In, Out, Unknown };
+    qint64 line = 0;
+    qint64 at = 0;
+    int staff = 0;
+    Kind kind = Kind::Unknown; // Unknown: the file has no in/out column
+};
+
+// The UTF-8 (with or without a byte-order mark) of the whole file, else GBK. Reads the device
+// to its end and goes back to its start.
+TextEncoding detectEncoding(QIODevice &file);
+
+// The format the first line that is not blank suggests: an attendance log when it is a
+// tab-separated number, date and time, and status, else CSV. Goes back to the start. Throws
+// Error when the file has no line that is not blank.
+PunchFormat guessFormat(QIODevice &file);
+
+// The start of a file as text, for a person to choose its columns: the header (CSV only) and
+// the first `rows` lines that are not blank, each split into its columns, with their line
+// numbers. Goes back to the
+// start. Throws Error when a CSV file has no header or a quoted field is not closed.
+struct PunchFileSample
+{
+    QStringList header;
+    QList<QStringList> rows;
+    QList<qint64> lines; // the line number of each row, counted from 1
+    int columnCount = 0; // the most columns of a row or of the header
+};
+PunchFileSample samplePunchFile(QIODevice &file, PunchFormat format, TextEncoding encoding,
+                                int rows);
+
+// The columns that the names of a CSV header suggest ("员工号", "日期", "时间", "出入情况" and the
+// like); -1 where none does.
+PunchColumns guessColumns(const QStringList &header);
+
+// Reads the punches of a file, calling `punch` for each line read and `problem` for each line
+// that does not read (too few columns, a staff number, date, time or in/out text that does not
+// read), with its line number counted from 1 and what is wrong, in that order. Throws Error when
+// the file cannot be read at all (a CSV file without a header row, a quoted field not closed).
+void readPunchFile(QIODevice &file, const PunchFileLayout &layout,
+                   const std::function<void(const FilePunch &)> &punch,
+                   const std::function<void(qint64 line, const QString &what)> &problem);
+
+// A date ("YYYY-MM-DD" or "YYYY/M/D"), time ("HH:MM", "HH:MM:SS", one digit for the hour
+// allowed) or both (separated by blanks or "T") read from text, with blanks around it; -1 when
+// it does not read or names no day or time that exists. The date as its Julian day, the time
+// in seconds of the day, both as FilePunch::at counts them.
+qint64 dateFromText(QByteArrayView text);
+qint64 timeFromText(QByteArrayView text);
+qint64 dateTimeFromText(QByteArrayView text);
+
+} // namespace attendance

@@ -1,0 +1,323 @@
+#include "attendance/punchimport.h"
+
+#include "data/tables.h"
+#include "platform/db/querystore.h"
+#include "platform/db/tabledef.h"
+#include "platform/db/tablestore.h"
+#include "platform/error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+namespace attendance {
+
+namespace {
+
+// A punch as one sortable number: staff number, kind, then its time in seconds, so that the
+// punches of one person and kind lie together in time order and keys of one person and kind
+// differ by their seconds apart.
+using Key = quint64;
+constexpr int kTimeBits = 39; // FilePunch::at up to the year 9999 is below 2^39
+constexpr Key kTimeMask = (Key(1) << kTimeBits) - 1;
+
+Key keyOf(int staff, bool out, qint64 at)
+{
+    Q_ASSERT(staff >= -32768 && staff <= 32767);
+    Q_ASSERT(at >= 0 && Key(at) <= kTimeMask);
+    return ((Key(staff + 32768) << 1 | Key(out)) << kTimeBits) | Key(at);
+}
+int staffOf(Key key)
+{
+    return int(key >> (kTimeBits + 1)) - 32768;
+}
+bool isOut(Key key)
+{
+    return (key >> kTimeBits) & 1;
+}
+qint64 timeOf(Key key)
+{
+    return qint64(key & kTimeMask);
+}
+// The person and kind of a key: equal for keys of one person and kind.
+Key groupOf(Key key)
+{
+    return key >> kTimeBits;
+}
+
+// Lines refused or left out: the first kListedLines of them, and how many.
+struct Listing
+{
+    QList<PunchLineProblem> lines;
+    qint64 count = 0;
+
+    void add(qint64 line, const QString &what)
+    {
+        if (lines.size() < kListedLines)
+            lines << PunchLineProblem{line, what};
+        ++count;
+    }
+};
+
+// The staff numbers of ryxx.DB, marked in a table of every SmallInt.
+std::vector<bool> staffNumbers(const QString &folder)
+{
+    std::vector<bool> known(65536);
+    const FieldDef &number = tables::staff().fields[0];
+    const auto store = openQueryStore(folder, QStringLiteral("SELECT 员工号 FROM ryxx"));
+    while (store->step()) {
+        const fieldtext::StoredValue v = store->readStored(0, number);
+        if (v.type == fieldtext::StoredValue::Number)
+            known[size_t(v.number + 32768)] = true;
+    }
+    return known;
+}
+
+QDateTime dateTimeOf(qint64 at)
+{
+    return QDateTime(QDate::fromJulianDay(at / kSecondsPerDay),
+                     QTime::fromMSecsSinceStartOfDay(int(at % kSecondsPerDay) * 1000),
+                     QTimeZone::utc());
+}
+
+// The digits of "YYYY-MM-DD HH:MM:SS.fff" from `at` on.
+int digits(QByteArrayView text, qsizetype at, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype i = at; i < at + count; ++i)
+        n = n * 10 + (text[i] - '0');
+    return n;
+}
+
+// The keys of the stored punches from `from` to `until` (seconds), in order. Read inside the
+// import's transaction, so that what is compared against is what the import adds to. A punch
+// with a blank staff number, a kind other than 入 or 出, or a value that does not fit its field
+// is no punch to compare against.
+std::vector<Key> storedPunches(const QString &folder, qint64 from, qint64 until)
+{
+    // "+column": compared as the stored text, see monthreader.cpp.
+    const auto store = openQueryStore(folder,
+                                      QStringLiteral("SELECT 员工号, 出入情况, 出入时间 FROM cqjl"
+                                                     " WHERE +出入时间 >= ?1 AND +出入时间 < ?2"),
+                                      {dateTimeOf(from), dateTimeOf(until)});
+    const QList<FieldDef> &fields = tables::attendance().fields;
+    std::vector<Key> keys;
+    while (store->step()) {
+        const fieldtext::StoredValue staff = store->readStored(0, fields[1]);
+        const fieldtext::StoredValue kind = store->readStored(1, fields[2]);
+        const fieldtext::StoredValue at = store->readStored(2, fields[3]);
+        const bool in = kind.text == QByteArrayView("入");
+        if (staff.type != fieldtext::StoredValue::Number || at.text.size() != 23 ||
+            (!in && kind.text != QByteArrayView("出")))
+            continue;
+        const QDate day(digits(at.text, 0, 4), digits(at.text, 5, 2), digits(at.text, 8, 2));
+        const qint64 seconds =
+            (digits(at.text, 11, 2) * 60 + digits(at.text, 14, 2)) * 60 + digits(at.text, 17, 2);
+        keys.push_back(keyOf(int(staff.number), !in, day.toJulianDay() * kSecondsPerDay + seconds));
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Without an in/out column: a person's first punch of a day is in, and so is any within 60
+// seconds of it (a finger pressed twice); the later ones are out.
+void inferKinds(std::vector<FilePunch> &punches)
+{
+    std::sort(punches.begin(), punches.end(), [](const FilePunch &a, const FilePunch &b) {
+        return std::tie(a.staff, a.at, a.line) < std::tie(b.staff, b.at, b.line);
+    });
+    qint64 first = -1;
+    for (size_t i = 0; i < punches.size(); ++i) {
+        FilePunch &p = punches[i];
+        if (i == 0 || p.staff != punches[i - 1].staff ||
+            p.at / kSecondsPerDay != first / kSecondsPerDay)
+            first = p.at;
+        p.kind = p.at - first <= kMergeSeconds ? FilePunch::Kind::In : FilePunch::Kind::Out;
+    }
+}
+
+// A punch of the file as a key, with its line.
+struct Entry
+{
+    Key key;
+    qint64 line;
+};
+
+// Decides each punch of the file against the stored ones (`stored`, in order): skipped when one
+// of the same second is stored, merged when it lies within 60 seconds of a stored one or of one
+// added before it, else added. Returns the punches to add; counts the others in `result`.
+std::vector<Entry> decide(const std::vector<Entry> &entries, const std::vector<Key> &stored,
+                          PunchImportResult &result)
+{
+    std::vector<Entry> added;
+    Key lastAdded = 0;
+    bool addedInGroup = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Key key = entries[i].key;
+        Q_ASSERT(timeOf(key) >= kMergeSeconds); // so key - 60 is of the same person and kind
+        if (i > 0 && groupOf(key) != groupOf(entries[i - 1].key))
+            addedInGroup = false;
+        // The nearest stored punch at or after 60 seconds before this one; keys of one person
+        // and kind differ by their seconds, and those of another never lie within 60 of them.
+        const auto near = std::lower_bound(stored.begin(), stored.end(), key - kMergeSeconds);
+        if (near != stored.end() && groupOf(*near) == groupOf(key) &&
+            *near <= key + kMergeSeconds) {
+            if (std::binary_search(near, stored.end(), key))
+                ++result.alreadyStored;
+            else
+                ++result.merged;
+        } else if (addedInGroup && key - lastAdded <= Key(kMergeSeconds)) {
+            ++result.merged;
+        } else {
+            added.push_back(entries[i]);
+            lastAdded = key;
+            addedInGroup = true;
+        }
+    }
+    return added;
+}
+
+// Writes the stored form of a punch's time, "YYYY-MM-DD HH:MM:SS.000", into `out` (23 bytes).
+void storedTime(qint64 at, char *out)
+{
+    int year = 0, month = 0, day = 0;
+    QDate::fromJulianDay(at / kSecondsPerDay).getDate(&year, &month, &day);
+    const int s = int(at % kSecondsPerDay);
+    const auto put = [&](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            out[i] = char('0' + value % 10);
+    };
+    std::memcpy(out, "0000-00-00 00:00:00.000", 23);
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, s / 3600, 2);
+    put(14, s / 60 % 60, 2);
+    put(17, s % 60, 2);
+}
+
+} // namespace
+
+PunchImportResult importPunches(const QString &folder, QIODevice &file,
+                                const PunchFileLayout &layout, bool skipUnknownStaff)
+{
+    const TableDef &def = tables::attendance();
+    // Opened first: a missing or damaged table is named before the file is read.
+    const std::unique_ptr<TableStore> table = openDeclaredTable(folder, def);
+    const std::vector<bool> known = staffNumbers(folder);
+
+    Listing refusing;
+    Listing unknown;
+    std::vector<FilePunch> punches;
+    readPunchFile(
+        file, layout,
+        [&](const FilePunch &p) {
+            if (known[size_t(p.staff + 32768)]) {
+                punches.push_back(p);
+                return;
+            }
+            (skipUnknownStaff ? unknown : refusing)
+                .add(p.line, QStringLiteral("员工号 %1 在员工表 ryxx.DB 中没有记录").arg(p.staff));
+        },
+        [&](qint64 line, const QString &what) { refusing.add(line, what); });
+
+    PunchImportResult result;
+    if (refusing.count > 0) {
+        result.refused = true;
+        result.problems = refusing.lines;
+        result.problemCount = refusing.count;
+        return result;
+    }
+    result.skippedUnknown = unknown.count;
+    result.problems = unknown.lines;
+    result.problemCount = unknown.count;
+    if (punches.empty()) {
+        if (unknown.count == 0)
+            throw Error(QStringLiteral("文件中没有打卡记录"));
+        return result;
+    }
+
+    if (!layout.givesKinds())
+        inferKinds(punches);
+    std::vector<Entry> entries;
+    entries.reserve(punches.size());
+    qint64 from = punches.front().at;
+    qint64 until = from;
+    for (const FilePunch &p : punches) {
+        entries.push_back({keyOf(p.staff, p.kind == FilePunch::Kind::Out, p.at), p.line});
+        from = std::min(from, p.at);
+        until = std::max(until, p.at);
+    }
+    std::vector<FilePunch>().swap(punches);
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return std::tie(a.key, a.line) < std::tie(b.key, b.line);
+    });
+
+    const TableStore::RecordPlace place = [](qint64 line, const QString &field) {
+        return field.isEmpty() ? QStringLiteral("第 %1 行：").arg(line)
+                               : QStringLiteral("第 %1 行，“%2”：").arg(line).arg(field);
+    };
+    table->load({1, 2, 3}, place, [&](TableStore::Loader &loader) {
+        // Those within 60 seconds of the file's first and last punch can take part as well.
+        std::vector<Entry> added =
+            decide(entries, storedPunches(folder, from - kMergeSeconds, until + kMergeSeconds + 1),
+                   result);
+        // Stored in the order of their times, as a clock machine would have stored them.
+        std::sort(added.begin(), added.end(), [](const Entry &a, const Entry &b) {
+            return std::tuple(timeOf(a.key), staffOf(a.key), a.line) <
+                   std::tuple(timeOf(b.key), staffOf(b.key), b.line);
+        });
+        static const QByteArray in = QByteArrayLiteral("入");
+        static const QByteArray out = QByteArrayLiteral("出");
+        char time[23];
+        fieldtext::StoredValue values[3];
+        values[0].type = fieldtext::StoredValue::Number;
+        values[1].type = values[2].type = fieldtext::StoredValue::Text;
+        for (const Entry &e : added) {
+            values[0].number = staffOf(e.key);
+            values[1].text = isOut(e.key) ? out : in;
+            storedTime(timeOf(e.key), time);
+            values[2].text = QByteArrayView(time, 23);
+            loader.add(values, e.line);
+        }
+        result.added = qint64(added.size());
+    });
+    return result;
+}
+
+QString resultHeadline(const PunchImportResult &r)
+{
+    if (r.refused)
+        return QStringLiteral("没有导入任何打卡记录：%1 行不能导入。").arg(r.problemCount);
+    QString text = QStringLiteral("导入了 %1 条打卡记录；已有而跳过 %2 条，60 秒内重复而合并 %3 条")
+                       .arg(r.added)
+                       .arg(r.alreadyStored)
+                       .arg(r.merged);
+    if (r.skippedUnknown > 0)
+        text += QStringLiteral("，员工号未知而未导入 %1 条").arg(r.skippedUnknown);
+    return text + u'。';
+}
+
+QString resultLines(const PunchImportResult &r)
+{
+    QStringList lines;
+    for (const PunchLineProblem &p : r.problems)
+        lines << QStringLiteral("第 %1 行：%2").arg(p.line).arg(p.what);
+    if (r.problemCount > r.problems.size())
+        lines << QStringLiteral("……共 %1 行，只列出了前 %2 行。")
+                     .arg(r.problemCount)
+                     .arg(r.problems.size());
+    return lines.join(u'\n');
+}
+
+QString resultText(const PunchImportResult &r)
+{
+    const QString lines = resultLines(r);
+    return lines.isEmpty() ? resultHeadline(r) : resultHeadline(r) + u'\n' + lines;
+}
+
+} // namespace attendance

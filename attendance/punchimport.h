@@ -1,0 +1,67 @@
+#pragma once
+
+#include "attendance/punchfile.h"
+
+#include <QList>
+#include <QString>
+
+class QIODevice;
+
+// The import of a clock machine's punches into cqjl.DB, by these rules:
+// - All or nothing: the punches are added in one transaction, or none when anything is refused.
+// - A line whose staff number has no record in ryxx.DB, whose date or time does not read, or
+//   that has too few columns refuses the import, and the refusal names each such line. Lines of
+//   unknown staff numbers are left out instead, and listed, when the caller asks for that.
+// - Without an in/out column in the file, a person's first punch of a day in the file is "入",
+//   the later ones "出"; a punch within 60 seconds of the day's first is part of it ("入").
+// - A punch stored already (same staff number, same second, same kind) is skipped, so an import
+//   of the same file twice adds nothing the second time.
+// - Punches of one person and kind within 60 seconds of one kept (stored, or added before it in
+//   time) count once: the later ones are merged into it, not added.
+// The stored punches to compare against are read by their time over the file's range only.
+namespace attendance {
+
+// The lines listed at most in a refusal or among those left out; the count says how many more.
+constexpr int kListedLines = 50;
+// Punches of one person and kind this close count once.
+constexpr qint64 kMergeSeconds = 60;
+
+struct PunchLineProblem
+{
+    qint64 line = 0;
+    QString what;
+
+    bool operator==(const PunchLineProblem &) const = default;
+};
+
+struct PunchImportResult
+{
+    // Nothing was stored: `problems` lists the lines that refused the import.
+    bool refused = false;
+    qint64 added = 0;
+    qint64 alreadyStored = 0;  // skipped: stored before
+    qint64 merged = 0;         // within 60 seconds of a punch kept
+    qint64 skippedUnknown = 0; // lines of unknown staff numbers, left out as asked
+    // The first kListedLines lines refused (when refused) or left out, in line order, and how
+    // many there are in all.
+    QList<PunchLineProblem> problems;
+    qint64 problemCount = 0;
+};
+
+// Imports the punches of `file`, read as `layout` says, into cqjl.DB at `folder`, checking the
+// staff numbers against ryxx.DB there. With `skipUnknownStaff`, lines whose staff number has
+// no staff record are left out and listed instead of refusing the import. A refusal stores
+// nothing and comes back as a result (refused, with the lines). Throws Error when the file
+// cannot be read at all or holds no punch, and the storage's message when a table cannot be
+// read or written (then nothing is stored either).
+PunchImportResult importPunches(const QString &folder, QIODevice &file,
+                                const PunchFileLayout &layout, bool skipUnknownStaff);
+
+// The result in words, for the clerk: the first line says what was done (or that nothing was
+// imported and why), the lines after it list the lines refused or left out, with the count
+// when there are more than are listed.
+QString resultHeadline(const PunchImportResult &result);
+QString resultLines(const PunchImportResult &result);
+QString resultText(const PunchImportResult &result);
+
+} // namespace attendance
