@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QIODevice>
 #include <QStringDecoder>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,8 @@ private:
     QStringDecoder m_gbk;
 };
 
-// Reads `count` digits (at least `least`) at `at`, moving past them; -1 when there are fewer.
+// Reads `least` to `most` digits (`most` below 10) at `at`, moving past them; -1 when there
+// are fewer.
 int digits(QByteArrayView text, qsizetype &at, int least, int most)
 {
     int n = 0;
@@ -176,9 +178,22 @@ QByteArray firstLine(QIODevice &file)
 bool isNumber(QByteArrayView text)
 {
     text = trimmed(text);
-    qsizetype at = 0;
-    return digits(text, at, 1, int(text.size())) >= 0 && at == text.size();
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+// Takes a file back to its start when it goes, also when an error ends the look at it.
+class Rewind
+{
+public:
+    explicit Rewind(QIODevice &file) : m_file(file) { m_file.seek(0); }
+    ~Rewind() { m_file.seek(0); }
+    Rewind(const Rewind &) = delete;
+    Rewind &operator=(const Rewind &) = delete;
+
+private:
+    QIODevice &m_file;
+};
 
 // Reads one file's records after the header: each with its line number and columns.
 class Reader
@@ -336,7 +351,7 @@ qint64 dateTimeFromText(QByteArrayView text)
 
 TextEncoding detectEncoding(QIODevice &file)
 {
-    file.seek(0);
+    const Rewind rewind(file);
     QByteArray chunk = file.read(kChunk);
     TextEncoding encoding = TextEncoding::Utf8;
     if (!chunk.startsWith("\xEF\xBB\xBF")) {
@@ -348,15 +363,15 @@ TextEncoding detectEncoding(QIODevice &file)
         if (utf8.hasError())
             encoding = TextEncoding::Gbk;
     }
-    file.seek(0);
     return encoding;
 }
 
 PunchFormat guessFormat(QIODevice &file)
 {
-    file.seek(0);
-    const QByteArray line = firstLine(file);
-    file.seek(0);
+    const QByteArray line = [&] {
+        const Rewind rewind(file);
+        return firstLine(file);
+    }();
     if (line.isEmpty())
         throw Error(QStringLiteral("文件是空的，没有打卡记录"));
     const QList<QByteArray> fields = line.split('\t');
@@ -368,7 +383,7 @@ PunchFormat guessFormat(QIODevice &file)
 PunchFileSample samplePunchFile(QIODevice &file, PunchFormat format, TextEncoding encoding,
                                 int rows)
 {
-    file.seek(0);
+    const Rewind rewind(file);
     Reader reader(file, format);
     Decoder decode(encoding);
     PunchFileSample sample;
@@ -388,7 +403,6 @@ PunchFileSample samplePunchFile(QIODevice &file, PunchFormat format, TextEncodin
         sample.rows << texts();
         sample.lines << reader.line();
     }
-    file.seek(0);
     return sample;
 }
 

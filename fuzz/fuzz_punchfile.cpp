@@ -1,6 +1,7 @@
-// A file of punches, read as an attendance log or as CSV in either encoding with any columns,
-// then imported into an empty clock table beside a staff table of numbers 1 to 5. What is read
-// is a real punch; an import stores all or nothing; the same file again adds nothing.
+// A file of punches, looked at as the dialog does (encoding, format, the first rows), read as
+// an attendance log or as CSV in either encoding with any columns, then imported into an empty
+// clock table beside a staff table of numbers 1 to 5. What is read is a real punch; an import
+// stores all or nothing; the same file again adds nothing.
 //
 // Input: format, encoding, the four columns, whether unknown staff is left out, then the file.
 #include "attendance/punchfile.h"
@@ -54,6 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray bytes = in.rest();
     QBuffer file(&bytes);
     file.open(QIODevice::ReadOnly);
+
+    // What a look at the file finds, as the dialog and the tool look before reading.
+    const TextEncoding detected = detectEncoding(file);
+    try {
+        const PunchFormat guessed = guessFormat(file);
+        const PunchFileSample sample = samplePunchFile(file, guessed, detected, 20);
+        fuzz::require(sample.rows.size() == sample.lines.size() && sample.rows.size() <= 20,
+                      "a sample of other rows than lines");
+        guessColumns(sample.header);
+    } catch (const Error &) {
+        // An empty file, or a CSV file that does not read: the import says so below.
+    }
+    fuzz::require(file.pos() == 0, "a look that does not go back to the start");
 
     // What the reader gives, line by line.
     qint64 known = 0;
