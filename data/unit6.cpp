@@ -5,8 +5,10 @@
 #include "platform/db/tfield.h"
 #include "platform/db/tquery.h"
 #include "platform/db/ttable.h"
+#include "platform/ui/inifile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 TData1 *Data1 = nullptr;
@@ -96,10 +98,22 @@ QString TData1::executableFolder()
     return path.left(path.lastIndexOf(u'/') + 1);
 }
 
+QString TData1::databaseLocation(const QString &programFolder)
+{
+    const QString chosen = qEnvironmentVariable("VANTOREL_DATABASE").trimmed();
+    if (!chosen.isEmpty())
+        return chosen;
+    const std::optional<QString> server =
+        iniValue(QDir(programFolder).filePath(QStringLiteral("vantorel.ini")),
+                 QStringLiteral("database"), QStringLiteral("server"));
+    return server && !server->isEmpty() ? *server : programFolder;
+}
+
 void TData1::DataModuleCreate(QObject * /*Sender*/)
 {
+    const QString location = databaseLocation(executableFolder());
     for (QObject *c : Components()) {
         if (auto *dataset = qobject_cast<TDataSet *>(c))
-            dataset->setDatabaseName(executableFolder());
+            dataset->setDatabaseName(location);
     }
 }

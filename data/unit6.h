@@ -35,8 +35,14 @@ public:
     TTable *cqjl = nullptr;
     TDataSource *DataSource1 = nullptr;
 
-    // Points every dataset at the folder of the running executable.
+    // Points every dataset at the tables: databaseLocation() of the executable's folder.
     void DataModuleCreate(QObject *Sender);
+
+    // Where the tables are for a program in `programFolder`: the connection string of a
+    // database server from the environment variable VANTOREL_DATABASE, else from the line
+    // `server=` of the section [database] of vantorel.ini in that folder, else the table files
+    // of the folder itself. Throws when vantorel.ini is there but cannot be read.
+    static QString databaseLocation(const QString &programFolder);
 
     // The folder of the running executable, with its trailing separator.
     static QString executableFolder();

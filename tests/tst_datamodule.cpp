@@ -18,6 +18,8 @@ private slots:
     void componentsInOrderWithTheirSettings();
     void fieldObjectsFollowTheDeclarations();
     void boundToTheProgramsFolderNotTheCurrentOne();
+    void serverChosenBySettingsOrEnvironment_data();
+    void serverChosenBySettingsOrEnvironment();
     void openingNeedsTheFilesNotTheStartUp();
     void destroyingClosesEveryDatasetLastComponentFirst();
 };
@@ -89,6 +91,48 @@ void DataModuleTest::boundToTheProgramsFolderNotTheCurrentOne()
             QCOMPARE(dataset->State(), DataSetState::Inactive);
         }
     }
+}
+
+void DataModuleTest::serverChosenBySettingsOrEnvironment_data()
+{
+    QTest::addColumn<QString>("ini"); // vantorel.ini's text; none when null
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("expected"); // "folder" for the program's folder
+
+    const QString server = QStringLiteral("host=office-pc dbname=attendance user=clerk1");
+    QTest::newRow("no settings") << QString() << QString() << "folder";
+    QTest::newRow("server") << "[database]\nserver=" + server + "\n" << QString() << server;
+    QTest::newRow("taken as written") << "; the office's server\r\n[Database]\r\n  Server = "
+                                         "options='-c a=b,c' " +
+                                             server + "  \r\n"
+                                      << QString() << "options='-c a=b,c' " + server;
+    QTest::newRow("environment wins") << "[database]\nserver=" + server << "dbname=other"
+                                      << "dbname=other";
+    QTest::newRow("environment alone") << QString() << "postgresql://office-pc/attendance"
+                                       << "postgresql://office-pc/attendance";
+    QTest::newRow("blank server") << "[database]\nserver=\n" << QString() << "folder";
+    QTest::newRow("another section") << "[report]\nserver=" + server + "\n[database]\n"
+                                     << QString() << "folder";
+    QTest::newRow("commented out") << "[database]\n#server=" + server + "\n"
+                                   << QString() << "folder";
+}
+
+void DataModuleTest::serverChosenBySettingsOrEnvironment()
+{
+    QFETCH(QString, ini);
+    QFETCH(QString, environment);
+    QFETCH(QString, expected);
+    QTemporaryDir program;
+    if (!ini.isNull()) {
+        QFile file(program.filePath(QStringLiteral("vantorel.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini.toUtf8());
+    }
+    const QByteArray before = qgetenv("VANTOREL_DATABASE");
+    qputenv("VANTOREL_DATABASE", environment.toUtf8());
+    const QString location = TData1::databaseLocation(program.path());
+    qputenv("VANTOREL_DATABASE", before);
+    QCOMPARE(location, expected == u"folder" ? program.path() : expected);
 }
 
 void DataModuleTest::openingNeedsTheFilesNotTheStartUp()
