@@ -81,9 +81,9 @@ Records readRecords(const QString &location, const QDate &firstMonth, const QDat
     const QDate from(firstMonth.year(), firstMonth.month(), 1);
     const QDate until = QDate(lastMonth.year(), lastMonth.month(), 1).addMonths(1);
     // ?1 the first day, ?2 the day after the last, ?3 the first day that can be meant. Dates
-    // and times compare as the stored text they are: "+column" has no numeric affinity, under
-    // which SQLite tries every stored value as a number first (a month's read of a million
-    // punches took a third longer with it, measured).
+    // and times compare as their ISO text, which sorts as they do, on every engine: under a
+    // date column's numeric affinity SQLite would try every stored value as a number first (a
+    // month's read of a million punches took a third longer with it, measured).
     const QList<QVariant> range{from, until, QDate(1900, 1, 1)};
     Records records;
 
@@ -91,20 +91,27 @@ Records readRecords(const QString &location, const QDate &firstMonth, const QDat
              std::array{0, 1, 2}, records.readProblems, [&](const auto &v) {
                  records.staff << StaffRecord{staffNumber(v[0]), v[1].toString(), v[2].toString()};
              });
+    // The text of date column `c`, and the condition under which its value needs a look: blank,
+    // before ?3, or of another shape.
+    const auto text = [](const char16_t *c) { return QStringLiteral("CAST(%1 AS TEXT)").arg(c); };
+    const auto odd = [&](const char16_t *c) {
+        return QStringLiteral("%1 IS NULL OR %2 < ?3 OR %2 NOT LIKE '____-__-__%'")
+            .arg(QString::fromUtf16(c), text(c));
+    };
     readRows(location, tables::trips(),
              QStringLiteral("SELECT 记录号, 员工号, 出差开始时间, 出差结束时间 FROM ccjl"
-                            " WHERE (+出差开始时间 < ?2 AND +出差结束时间 >= ?1)"
-                            " OR 出差开始时间 IS NULL OR 出差结束时间 IS NULL"
-                            " OR +出差开始时间 < ?3 OR +出差结束时间 < +出差开始时间"),
+                            " WHERE (%1 < ?2 AND %2 >= ?1) OR %3 OR %4 OR %2 < %1")
+                 .arg(text(u"出差开始时间"), text(u"出差结束时间"), odd(u"出差开始时间"),
+                      odd(u"出差结束时间")),
              range, std::array{0, 1, 2, 3}, records.readProblems, [&](const auto &v) {
                  records.trips << TripRecord{v[0].toLongLong(), staffNumber(v[1]), v[2].toDate(),
                                              v[3].toDate()};
              });
     readRows(location, tables::leave(),
              QStringLiteral("SELECT 记录号, 员工号, 请假开始时间, 请假结束时间, 请假原因 FROM qjjl"
-                            " WHERE (+请假开始时间 < ?2 AND +请假结束时间 >= ?1)"
-                            " OR 请假开始时间 IS NULL OR 请假结束时间 IS NULL"
-                            " OR +请假开始时间 < ?3 OR +请假结束时间 < +请假开始时间"),
+                            " WHERE (%1 < ?2 AND %2 >= ?1) OR %3 OR %4 OR %2 < %1")
+                 .arg(text(u"请假开始时间"), text(u"请假结束时间"), odd(u"请假开始时间"),
+                      odd(u"请假结束时间")),
              range, std::array{0, 1, 2, 3, 4}, records.readProblems, [&](const auto &v) {
                  records.leave << LeaveRecord{v[0].toLongLong(), staffNumber(v[1]),
                                               v[2].toDateTime(), v[3].toDateTime(),
@@ -112,8 +119,8 @@ Records readRecords(const QString &location, const QDate &firstMonth, const QDat
              });
     readRows(location, tables::overtime(),
              QStringLiteral("SELECT 记录号, 员工号, 加班时间, 加班日期 FROM jbjl"
-                            " WHERE (+加班日期 >= ?1 AND +加班日期 < ?2)"
-                            " OR 加班日期 IS NULL OR +加班日期 < ?3"),
+                            " WHERE (%1 >= ?1 AND %1 < ?2) OR %2")
+                 .arg(text(u"加班日期"), odd(u"加班日期")),
              range, std::array{0, 1, 2, 3}, records.readProblems, [&](const auto &v) {
                  records.overtime << OvertimeRecord{v[0].toLongLong(), staffNumber(v[1]),
                                                     v[2].toString(), v[3].toDate()};
@@ -121,8 +128,8 @@ Records readRecords(const QString &location, const QDate &firstMonth, const QDat
     readRows<fieldtext::StoredValue>(
         location, tables::attendance(),
         QStringLiteral("SELECT 记录号, 员工号, 出入情况, 出入时间 FROM cqjl"
-                       " WHERE (+出入时间 >= ?1 AND +出入时间 < ?2)"
-                       " OR 出入时间 IS NULL OR +出入时间 < ?3"),
+                       " WHERE (%1 >= ?1 AND %1 < ?2) OR %2")
+            .arg(text(u"出入时间"), odd(u"出入时间")),
         range, std::array{0, 1, 2, 3}, records.readProblems, [&](const auto &v) {
             PunchRecord &punch = records.punches.emplace_back();
             punch.record = v[0].number;

@@ -32,7 +32,8 @@ void MonthReaderTest::punchesAreReadAsStoredAndMisfitsListed()
                           "(7, 101, '出', '2026-12-01 00:00:00.000'), "
                           "(8, 101, '入', '1899-12-30 08:00:00.000'), "
                           "(9, 101, '出出', '2026-11-04 17:00:00.000'), "
-                          "(10, 101, '出', '2026-10-31 23:59:59.999')");
+                          "(10, 101, '出', '2026-10-31 23:59:59.999'), "
+                          "(11, 101, '入', 45000)");
 
     const Records records = readRecords(folder.path(), QDate(2026, 11, 1), QDate(2026, 11, 30));
     QStringList punches;
@@ -51,7 +52,7 @@ void MonthReaderTest::punchesAreReadAsStoredAndMisfitsListed()
              QStringList({"1 101 in 2026-11-02 28710250", "2 101 out 2026-11-02 61260000",
                           "3 102 other 2026-11-30 86399999", "4 blank in 2026-11-03 28800000",
                           "5 101 in blank 0", "6 blank out blank 0", "8 101 in 1899-12-30 28800000",
-                          "9 101 other 2026-11-04 61200000"}));
+                          "9 101 other 2026-11-04 61200000", "11 101 in blank 0"}));
     QCOMPARE(records.otherPunchTexts, (QHash<qint64, QString>{{3, "X"}, {9, ""}}));
 
     QStringList problems;
@@ -61,7 +62,8 @@ void MonthReaderTest::punchesAreReadAsStoredAndMisfitsListed()
              QStringList({"cqjl.DB 4 “员工号”：'abc', which is not a whole number",
                           "cqjl.DB 5 “出入时间”：'2026-11-31 08:00:00.000', which is not a date "
                           "and time",
-                          "cqjl.DB 9 “出入情况”：text of 4 bytes, longer than the field's 2"}));
+                          "cqjl.DB 9 “出入情况”：text of 4 bytes, longer than the field's 2",
+                          "cqjl.DB 11 “出入时间”：'45000', which is not a date and time"}));
 }
 
 QTEST_GUILESS_MAIN(MonthReaderTest)
