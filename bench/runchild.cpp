@@ -53,6 +53,11 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // Fills the empty table file with `rows` records in one transaction.
 void fillClockTable(const QString &file, int rows)
 {

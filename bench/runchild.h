@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QElapsedTimer;
+
 // Runs a program to its end and measures it: wall time and peak resident memory.
 struct ChildRun
 {
@@ -14,6 +16,9 @@ struct ChildRun
 ChildRun runChild(const QString &program, const QStringList &args);
 
 double median(QList<double> values);
+
+// The time on `timer` in milliseconds, to the nanosecond.
+double elapsedMs(const QElapsedTimer &timer);
 
 // Fills an empty clock-in/clock-out table file with `rows` records in one transaction.
 void fillClockTable(const QString &file, int rows);
