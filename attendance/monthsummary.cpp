@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <map>
 #include <numeric>
 #include <optional>
 #include <queue>
@@ -172,6 +171,21 @@ struct RecordFault
 {
     QString what;
     std::optional<std::pair<qint64, qint64>> days;
+};
+
+// An overtime record that counts, in the order that groups repeated entries.
+struct OvertimeEntry
+{
+    int person;
+    qint64 day; // Julian
+    qint64 ms;
+    qint64 record;
+
+    bool sameAs(const OvertimeEntry &other) const
+    {
+        return person == other.person && day == other.day && ms == other.ms;
+    }
+    auto operator<=>(const OvertimeEntry &) const = default;
 };
 
 struct PendingProblem
@@ -461,28 +475,24 @@ void Engine::readOvertime(const QList<OvertimeRecord> &overtime)
         }
     }
     // The same amount entered twice for one person and day counts once (judge() merges them);
-    // the later entries are listed, so that the clerk sees why they count nothing.
-    std::map<std::tuple<int, qint64, qint64>, qint64> firstEntry;
+    // the later entries are listed, so that the clerk sees why they count nothing. Sorted, the
+    // entries of one person, day and amount stand together, the lowest record number first.
+    std::vector<OvertimeEntry> entries;
     for (qsizetype i = 0; i < overtime.size(); ++i) {
-        if (owner[i] < 0)
-            continue;
-        const auto key = std::make_tuple(owner[i], overtime[i].day.toJulianDay(), amounts[i]);
-        const auto [at, added] = firstEntry.try_emplace(key, overtime[i].record);
-        if (!added)
-            at->second = std::min(at->second, overtime[i].record);
+        if (owner[i] >= 0)
+            entries.push_back(
+                {owner[i], overtime[i].day.toJulianDay(), amounts[i], overtime[i].record});
     }
-    for (qsizetype i = 0; i < overtime.size(); ++i) {
-        if (owner[i] < 0)
-            continue;
-        const qint64 first =
-            firstEntry[std::make_tuple(owner[i], overtime[i].day.toJulianDay(), amounts[i])];
-        if (first != overtime[i].record) {
-            const qint64 day = overtime[i].day.toJulianDay();
-            addProblem(
-                table, overtime[i].record,
-                QStringLiteral("与记录 %1 重复（同一天、同样的加班时间），只计一次").arg(first),
-                std::make_pair(day, day));
-        }
+    std::sort(entries.begin(), entries.end());
+    const OvertimeEntry *first = nullptr;
+    for (const OvertimeEntry &entry : entries) {
+        if (!first || !entry.sameAs(*first))
+            first = &entry;
+        else if (entry.record != first->record)
+            addProblem(table, entry.record,
+                       QStringLiteral("与记录 %1 重复（同一天、同样的加班时间），只计一次")
+                           .arg(first->record),
+                       std::make_pair(entry.day, entry.day));
     }
     m_overtime.build(persons(), personOf, [&](size_t i) {
         return OvertimeDay{int(overtime[i].day.toJulianDay() - m_range.firstJd), amounts[i]};
