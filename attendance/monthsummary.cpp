@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <map>
 #include <numeric>
 #include <optional>
 #include <queue>
@@ -166,6 +165,29 @@ struct LeaveStretch
 };
 
 // A problem waiting to be listed in the months from firstMonth to lastMonth.
+// What is wrong with a record besides its staff number (empty when nothing), and the Julian days it
+// touches (none when it cannot be dated).
+struct RecordFault
+{
+    QString what;
+    std::optional<std::pair<qint64, qint64>> days;
+};
+
+// An overtime record that counts, in the order that groups repeated entries.
+struct OvertimeEntry
+{
+    int person;
+    qint64 day; // Julian
+    qint64 ms;
+    qint64 record;
+
+    bool sameAs(const OvertimeEntry &other) const
+    {
+        return person == other.person && day == other.day && ms == other.ms;
+    }
+    auto operator<=>(const OvertimeEntry &) const = default;
+};
+
 struct PendingProblem
 {
     int tableRank = 0;
@@ -240,8 +262,7 @@ public:
     void judge(int person, std::vector<DayDetail> &days, Figures *figures);
 
 private:
-    int staffOf(int number, qint64 record, const QString &table, qint64 firstJd, qint64 lastJd,
-                bool datable);
+    int checkRecord(const QString &table, qint64 record, int staff, const RecordFault &fault);
     void addProblem(const QString &table, qint64 record, const QString &what,
                     std::optional<std::pair<qint64, qint64>> days);
     void readTrips(const QList<TripRecord> &trips);
@@ -335,32 +356,74 @@ QString staffFault(int number, int person)
     return {};
 }
 
+// The person whom a record counts for; -1 when it has a fault, which is listed: that of the staff
+// number first, else `fault`.
+int Engine::checkRecord(const QString &table, qint64 record, int staff, const RecordFault &fault)
+{
+    const int p = person(staff);
+    QString what = staffFault(staff, p);
+    if (what.isEmpty())
+        what = fault.what;
+    if (what.isEmpty())
+        return p;
+    addProblem(table, record, what, fault.days);
+    return -1;
+}
+
+RecordFault tripFault(const TripRecord &trip)
+{
+    if (!trip.first.isValid() || !trip.last.isValid())
+        return {trip.first.isValid() ? QStringLiteral("出差结束时间为空")
+                                     : QStringLiteral("出差开始时间为空"),
+                std::nullopt};
+    const qint64 first = trip.first.toJulianDay();
+    if (trip.last < trip.first)
+        return {QStringLiteral("出差结束时间早于出差开始时间"), std::make_pair(first, first)};
+    return {QString(), std::make_pair(first, trip.last.toJulianDay())};
+}
+
+RecordFault leaveFault(const LeaveRecord &record)
+{
+    if (!record.start.isValid())
+        return {QStringLiteral("请假开始时间为空"), std::nullopt};
+    if (beforeYear1900(record.start))
+        return {QStringLiteral("请假开始时间早于1900年（可能只输入了时间）"), std::nullopt};
+    if (!record.end.isValid())
+        return {QStringLiteral("请假结束时间为空"), std::nullopt};
+    if (beforeYear1900(record.end))
+        return {QStringLiteral("请假结束时间早于1900年（可能只输入了时间）"), std::nullopt};
+    const qint64 start = absoluteMs(record.start);
+    const qint64 end = absoluteMs(record.end);
+    const qint64 firstJd = record.start.date().toJulianDay();
+    if (end < start)
+        return {QStringLiteral("请假结束时间早于请假开始时间"), std::make_pair(firstJd, firstJd)};
+    // The last day is that of the last moment on leave: leave up to midnight does not reach into
+    // the next day.
+    return {QString(),
+            std::make_pair(firstJd, end > start ? floorDiv(end - 1, kMsPerDay) : firstJd)};
+}
+
+// `ms` is the amount read from the record's text.
+RecordFault overtimeFault(const OvertimeRecord &record, std::optional<qint64> ms)
+{
+    RecordFault fault;
+    if (!ms)
+        fault.what = QStringLiteral("加班时间“%1”读不出时长").arg(record.amount);
+    else if (!record.day.isValid())
+        fault.what = QStringLiteral("加班日期为空");
+    if (record.day.isValid())
+        fault.days = std::make_pair(record.day.toJulianDay(), record.day.toJulianDay());
+    return fault;
+}
+
 void Engine::readTrips(const QList<TripRecord> &trips)
 {
     const QString &table = tables::trips().fileName;
     std::vector<int> personOf(trips.size(), -1);
     for (qsizetype i = 0; i < trips.size(); ++i) {
         const TripRecord &trip = trips[i];
-        if (m_only && trip.staff != *m_only)
-            continue;
-        const int p = person(trip.staff);
-        QString fault = staffFault(trip.staff, p);
-        std::optional<std::pair<qint64, qint64>> days;
-        if (!trip.first.isValid() || !trip.last.isValid()) {
-            if (fault.isEmpty())
-                fault = trip.first.isValid() ? QStringLiteral("出差结束时间为空")
-                                             : QStringLiteral("出差开始时间为空");
-        } else if (trip.last < trip.first) {
-            if (fault.isEmpty())
-                fault = QStringLiteral("出差结束时间早于出差开始时间");
-            days = {trip.first.toJulianDay(), trip.first.toJulianDay()};
-        } else {
-            days = {trip.first.toJulianDay(), trip.last.toJulianDay()};
-        }
-        if (!fault.isEmpty())
-            addProblem(table, trip.record, fault, days);
-        else
-            personOf[i] = p;
+        if (!m_only || trip.staff == *m_only)
+            personOf[i] = checkRecord(table, trip.record, trip.staff, tripFault(trip));
     }
     m_trips.build(persons(), personOf, [&](size_t i) {
         const qint64 first = trips[i].first.toJulianDay() - m_range.firstJd;
@@ -376,39 +439,8 @@ void Engine::readLeave(const QList<LeaveRecord> &leave)
     std::vector<int> personOf(leave.size(), -1);
     for (qsizetype i = 0; i < leave.size(); ++i) {
         const LeaveRecord &record = leave[i];
-        if (m_only && record.staff != *m_only)
-            continue;
-        const int p = person(record.staff);
-        QString fault = staffFault(record.staff, p);
-        std::optional<std::pair<qint64, qint64>> days;
-        QString timeFault;
-        if (!record.start.isValid())
-            timeFault = QStringLiteral("请假开始时间为空");
-        else if (beforeYear1900(record.start))
-            timeFault = QStringLiteral("请假开始时间早于1900年（可能只输入了时间）");
-        else if (!record.end.isValid())
-            timeFault = QStringLiteral("请假结束时间为空");
-        else if (beforeYear1900(record.end))
-            timeFault = QStringLiteral("请假结束时间早于1900年（可能只输入了时间）");
-        if (timeFault.isEmpty()) {
-            const qint64 start = absoluteMs(record.start);
-            const qint64 end = absoluteMs(record.end);
-            const qint64 firstJd = record.start.date().toJulianDay();
-            if (end < start) {
-                timeFault = QStringLiteral("请假结束时间早于请假开始时间");
-                days = {firstJd, firstJd};
-            } else {
-                // The last day is that of the last moment on leave: leave up to midnight does
-                // not reach into the next day.
-                days = {firstJd, end > start ? floorDiv(end - 1, kMsPerDay) : firstJd};
-            }
-        }
-        if (fault.isEmpty())
-            fault = timeFault;
-        if (!fault.isEmpty())
-            addProblem(table, record.record, fault, days);
-        else
-            personOf[i] = p;
+        if (!m_only || record.staff == *m_only)
+            personOf[i] = checkRecord(table, record.record, record.staff, leaveFault(record));
     }
     const qint64 rangeStart = m_range.startMs();
     const qint64 rangeEnd = m_range.countedEndMs();
@@ -430,20 +462,10 @@ void Engine::readOvertime(const QList<OvertimeRecord> &overtime)
         const OvertimeRecord &record = overtime[i];
         if (m_only && record.staff != *m_only)
             continue;
-        const int p = person(record.staff);
-        QString fault = staffFault(record.staff, p);
         const std::optional<qint64> ms = overtimeMs(record.amount, dailyMs);
-        if (fault.isEmpty() && !ms)
-            fault = QStringLiteral("加班时间“%1”读不出时长").arg(record.amount);
-        if (fault.isEmpty() && !record.day.isValid())
-            fault = QStringLiteral("加班日期为空");
-        std::optional<std::pair<qint64, qint64>> days;
-        if (record.day.isValid())
-            days = {record.day.toJulianDay(), record.day.toJulianDay()};
-        if (!fault.isEmpty()) {
-            addProblem(table, record.record, fault, days);
+        const int p = checkRecord(table, record.record, record.staff, overtimeFault(record, ms));
+        if (p < 0)
             continue;
-        }
         const qint64 day = record.day.toJulianDay() - m_range.firstJd;
         if (day >= 0 && day < m_range.days) {
             owner[i] = p;
@@ -453,28 +475,24 @@ void Engine::readOvertime(const QList<OvertimeRecord> &overtime)
         }
     }
     // The same amount entered twice for one person and day counts once (judge() merges them);
-    // the later entries are listed, so that the clerk sees why they count nothing.
-    std::map<std::tuple<int, qint64, qint64>, qint64> firstEntry;
+    // the later entries are listed, so that the clerk sees why they count nothing. Sorted, the
+    // entries of one person, day and amount stand together, the lowest record number first.
+    std::vector<OvertimeEntry> entries;
     for (qsizetype i = 0; i < overtime.size(); ++i) {
-        if (owner[i] < 0)
-            continue;
-        const auto key = std::make_tuple(owner[i], overtime[i].day.toJulianDay(), amounts[i]);
-        const auto [at, added] = firstEntry.try_emplace(key, overtime[i].record);
-        if (!added)
-            at->second = std::min(at->second, overtime[i].record);
+        if (owner[i] >= 0)
+            entries.push_back(
+                {owner[i], overtime[i].day.toJulianDay(), amounts[i], overtime[i].record});
     }
-    for (qsizetype i = 0; i < overtime.size(); ++i) {
-        if (owner[i] < 0)
-            continue;
-        const qint64 first =
-            firstEntry[std::make_tuple(owner[i], overtime[i].day.toJulianDay(), amounts[i])];
-        if (first != overtime[i].record) {
-            const qint64 day = overtime[i].day.toJulianDay();
-            addProblem(
-                table, overtime[i].record,
-                QStringLiteral("与记录 %1 重复（同一天、同样的加班时间），只计一次").arg(first),
-                std::make_pair(day, day));
-        }
+    std::sort(entries.begin(), entries.end());
+    const OvertimeEntry *first = nullptr;
+    for (const OvertimeEntry &entry : entries) {
+        if (!first || !entry.sameAs(*first))
+            first = &entry;
+        else if (entry.record != first->record)
+            addProblem(table, entry.record,
+                       QStringLiteral("与记录 %1 重复（同一天、同样的加班时间），只计一次")
+                           .arg(first->record),
+                       std::make_pair(entry.day, entry.day));
     }
     m_overtime.build(persons(), personOf, [&](size_t i) {
         return OvertimeDay{int(overtime[i].day.toJulianDay() - m_range.firstJd), amounts[i]};

@@ -10,6 +10,7 @@
 // so that nothing of making the file counts. Prints the figures; checks nothing.
 //
 //   bench_find [ROWS]      (default 1000000)
+#include "bench/gridbench.h"
 #include "bench/runchild.h"
 #include "data/tables.h"
 #include "platform/db/fieldtext.h"
@@ -22,27 +23,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
-
-constexpr int kRuns = 5;
-
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void press(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-{
-    QKeyEvent event(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(w, &event);
-}
 
 // The measures, by name, in the order printed.
 const QStringList &names()
@@ -182,32 +168,19 @@ int measure(const QString &folder, QTextStream &out)
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--measure") {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("LC_ALL", "zh_CN.UTF-8");
-        QApplication app(argc, argv);
-        QTextStream out(stdout);
-        return measure(QString::fromLocal8Bit(argv[2]), out);
-    }
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    QTemporaryDir dir;
-    makeClockTables(dir.path(), rows);
-    out << "a grid of 313 x 121 pixels over a clock-in/clock-out table of " << rows
-        << " records in the zh_CN locale, " << kRuns << " runs\n";
-    out.flush();
-    QStringList notes;
-    const QList<QList<double>> figures =
-        measureInProcesses(dir.path(), kRuns, int(names().size()), &notes);
-    for (const QString &note : std::as_const(notes))
-        out << note << '\n';
-    if (figures.isEmpty())
-        return 1;
-    out << "median, ms:\n";
-    for (qsizetype i = 0; i < names().size(); ++i)
-        out << QStringLiteral("  %1 %2\n").arg(names()[i], -28).arg(median(figures[i]), 0, 'f', 2);
-    out << "targets: a match near within 50 ms, no match within 1 s, a filter on and painted "
-           "within 200 ms; memory growth under the grid's 40 MB\n";
-    return 0;
+    GridBenchmark benchmark;
+    benchmark.setting = QStringLiteral(" in the zh_CN locale");
+    benchmark.locale = "zh_CN.UTF-8";
+    benchmark.figures = int(names().size());
+    benchmark.measure = measure;
+    benchmark.report = [](const QList<QList<double>> &figures, QTextStream &out) {
+        out << "median, ms:\n";
+        for (qsizetype i = 0; i < names().size(); ++i)
+            out << QStringLiteral("  %1 %2\n")
+                       .arg(names()[i], -28)
+                       .arg(median(figures[i]), 0, 'f', 2);
+        out << "targets: a match near within 50 ms, no match within 1 s, a filter on and painted "
+               "within 200 ms; memory growth under the grid's 40 MB\n";
+    };
+    return runGridBenchmark(argc, argv, benchmark);
 }

@@ -6,6 +6,7 @@
 // nothing of making the file counts. Prints the figures; checks nothing.
 //
 //   bench_grid [ROWS]      (default 1000000)
+#include "bench/gridbench.h"
 #include "bench/runchild.h"
 #include "data/tables.h"
 #include "platform/db/localesettings.h"
@@ -16,23 +17,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
-
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void press(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-{
-    QKeyEvent event(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(w, &event);
-}
 
 // The thumb dragged to `place` of its range and let go, as the scroll bar does it under the mouse.
 void dragThumb(QScrollBar *bar, int place)
@@ -97,38 +85,23 @@ int measure(const QString &folder, QTextStream &out)
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--measure") {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        QTextStream out(stdout);
-        return measure(QString::fromLocal8Bit(argv[2]), out);
-    }
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    QTemporaryDir dir;
-    makeClockTables(dir.path(), rows);
-    out << "a grid of 313 x 121 pixels over a clock-in/clock-out table of " << rows
-        << " records, 5 runs\n";
-    out.flush();
-
-    QStringList notes;
-    const QList<QList<double>> f = measureInProcesses(dir.path(), 5, 6, &notes);
-    if (f.isEmpty()) {
-        out << notes.join(u'\n') << '\n';
-        return 1;
-    }
-    const QList<double> &open = f[0], &end = f[1], &home = f[2], &drag = f[3], &pageDown = f[4],
-                        &growth = f[5];
-    out << QStringLiteral("median: open and paint the first screen %1 ms (target within 100 ms); "
-                          "Ctrl+End %2 ms, Ctrl+Home %3 ms, thumb dragged to the middle %4 ms "
-                          "(targets within 20 ms); Page Down %5 ms on average over 1,000 steps "
-                          "(target under 5 ms); memory growth %6 MB (target under 40 MB)\n")
-               .arg(median(open), 0, 'f', 2)
-               .arg(median(end), 0, 'f', 2)
-               .arg(median(home), 0, 'f', 2)
-               .arg(median(drag), 0, 'f', 2)
-               .arg(median(pageDown), 0, 'f', 3)
-               .arg(median(growth), 0, 'f', 1);
-    return 0;
+    GridBenchmark benchmark;
+    benchmark.figures = 6;
+    benchmark.measure = measure;
+    benchmark.report = [](const QList<QList<double>> &f, QTextStream &out) {
+        const QList<double> &open = f[0], &end = f[1], &home = f[2], &drag = f[3], &pageDown = f[4],
+                            &growth = f[5];
+        out << QStringLiteral(
+                   "median: open and paint the first screen %1 ms (target within 100 ms); "
+                   "Ctrl+End %2 ms, Ctrl+Home %3 ms, thumb dragged to the middle %4 ms "
+                   "(targets within 20 ms); Page Down %5 ms on average over 1,000 steps "
+                   "(target under 5 ms); memory growth %6 MB (target under 40 MB)\n")
+                   .arg(median(open), 0, 'f', 2)
+                   .arg(median(end), 0, 'f', 2)
+                   .arg(median(home), 0, 'f', 2)
+                   .arg(median(drag), 0, 'f', 2)
+                   .arg(median(pageDown), 0, 'f', 3)
+                   .arg(median(growth), 0, 'f', 1);
+    };
+    return runGridBenchmark(argc, argv, benchmark);
 }

@@ -69,11 +69,6 @@ private:
     std::unique_ptr<SqliteStatement> m_insert;
 };
 
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])

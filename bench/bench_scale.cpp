@@ -27,11 +27,6 @@ namespace {
 
 constexpr int kRuns = 5;
 
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 // The measuring process: prints "open+30 last first growth records".
 int measure(const QString &folder)
 {

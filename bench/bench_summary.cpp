@@ -23,11 +23,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -231,14 +229,6 @@ qint64 count(const QString &dir, const TableDef &def)
     return store->count();
 }
 
-// The system's monotonic clock, which every process reads alike.
-qint64 monotonicNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // This process's peak resident memory so far.
 double peakMegabytes()
 {
@@ -309,18 +299,8 @@ int year(const QString &dir)
 // Runs this program with `args` and reads the numbers it prints; empty when it fails.
 QList<double> measureChild(const QStringList &args, qint64 *startedNs = nullptr)
 {
-    QProcess child;
-    const qint64 started = monotonicNs();
-    child.start(QCoreApplication::applicationFilePath(), args);
-    child.waitForFinished(-1);
-    if (startedNs)
-        *startedNs = started;
-    QList<double> figures;
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return figures;
-    for (const QByteArray &f : child.readAllStandardOutput().trimmed().split(' '))
-        figures << f.toDouble();
-    return figures;
+    const MeasuringRun run = runMeasuring(args, startedNs);
+    return run.succeeded ? run.figures : QList<double>();
 }
 
 } // namespace

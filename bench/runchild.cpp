@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <chrono>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,11 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // Fills the empty table file with `rows` records in one transaction.
 void fillClockTable(const QString &file, int rows)
 {
@@ -86,24 +92,43 @@ void makeClockTables(const QString &folder, int rows)
     fillClockTable(QDir(folder).filePath(QStringLiteral("cqjl.DB")), rows);
 }
 
+MeasuringRun runMeasuring(const QStringList &args, qint64 *startedNs)
+{
+    QProcess child;
+    const qint64 started = monotonicNs();
+    child.start(QCoreApplication::applicationFilePath(), args);
+    child.waitForFinished(-1);
+    if (startedNs)
+        *startedNs = started;
+    MeasuringRun run;
+    run.succeeded = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    run.notes = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u'\n');
+    for (const QString &f : run.notes.takeLast().split(u' '))
+        run.figures << f.toDouble();
+    run.errors = QString::fromLocal8Bit(child.readAllStandardError());
+    return run;
+}
+
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QList<QList<double>> measureInProcesses(const QString &folder, int runs, int figures,
                                         QStringList *notes)
 {
     QList<QList<double>> measured(figures);
-    for (int run = 0; run < runs; ++run) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure"), folder});
-        child.waitForFinished(-1);
-        QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u'\n');
-        const QStringList numbers = lines.takeLast().split(u' ');
-        *notes << lines;
-        if (numbers.size() != figures) {
-            *notes << QStringLiteral("a measuring run failed: ") +
-                          QString::fromLocal8Bit(child.readAllStandardError());
+    for (int i = 0; i < runs; ++i) {
+        const MeasuringRun run = runMeasuring({QStringLiteral("--measure"), folder});
+        *notes << run.notes;
+        if (run.figures.size() != figures) {
+            *notes << QStringLiteral("a measuring run failed: ") + run.errors;
             return {};
         }
-        for (int i = 0; i < figures; ++i)
-            measured[i] << numbers[i].toDouble();
+        for (int f = 0; f < figures; ++f)
+            measured[f] << run.figures[f];
     }
     return measured;
 }

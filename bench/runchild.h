@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QElapsedTimer;
+
 // Runs a program to its end and measures it: wall time and peak resident memory.
 struct ChildRun
 {
@@ -15,10 +17,30 @@ ChildRun runChild(const QString &program, const QStringList &args);
 
 double median(QList<double> values);
 
+// The time on `timer` in milliseconds, to the nanosecond.
+double elapsedMs(const QElapsedTimer &timer);
+
 // Fills an empty clock-in/clock-out table file with `rows` records in one transaction.
 void fillClockTable(const QString &file, int rows);
 // Makes the program's tables in `folder` and fills its clock-in/clock-out table so.
 void makeClockTables(const QString &folder, int rows);
+
+// What a run of this program in a process of its own printed: figures as numbers on its last
+// line, notes on the lines before it.
+struct MeasuringRun
+{
+    bool succeeded = false; // ended normally with exit code 0
+    QList<double> figures;
+    QStringList notes;
+    QString errors; // its error output
+};
+
+// Runs this program with `args` to its end. *startedNs, when given, is monotonicNs() just
+// before the process starts.
+MeasuringRun runMeasuring(const QStringList &args, qint64 *startedNs = nullptr);
+
+// The system's monotonic clock, which every process reads alike.
+qint64 monotonicNs();
 
 // Runs this program `runs` times as "PROGRAM --measure FOLDER", a process each, so that nothing of
 // making the files counts; each run prints its figures as numbers on its last line, and notes

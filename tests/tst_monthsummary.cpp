@@ -571,6 +571,8 @@ private slots:
     void goldenDays();
     void goldenProblems_data();
     void goldenProblems();
+    void repeatedOvertime_data();
+    void repeatedOvertime();
     void goldenRowOrderAndDepartments();
     void goldenDaysAddUpToTheRows();
 
@@ -784,6 +786,44 @@ void MonthSummaryTest::goldenProblems()
     // Listed whatever today is.
     for (const QDate &today : {QDate(2026, 1, 1), QDate(2027, 1, 1)})
         QCOMPARE(problemLines(summarizeMonth(n.records, n.rules, month, today).problems), expected);
+}
+
+void MonthSummaryTest::repeatedOvertime_data()
+{
+    QTest::addColumn<QList<int>>("records"); // as stored, all of one person on one day
+    QTest::addColumn<QStringList>("amounts");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto repeats = [](int record, int first) {
+        return QStringLiteral("jbjl.DB %1 与记录 %2 重复（同一天、同样的加班时间），只计一次")
+            .arg(record)
+            .arg(first);
+    };
+    QTest::newRow("in record order")
+        << QList<int>{44, 45} << QStringList{"3", "3"} << QStringList{repeats(45, 44)};
+    QTest::newRow("the later record stored first")
+        << QList<int>{45, 44} << QStringList{"3", "3"} << QStringList{repeats(45, 44)};
+    QTest::newRow("three, the first in the middle")
+        << QList<int>{46, 44, 45} << QStringList{"3", "3", "3"}
+        << QStringList{repeats(45, 44), repeats(46, 44)};
+    QTest::newRow("the same hours written otherwise")
+        << QList<int>{45, 44} << QStringList{"3h", "3"} << QStringList{repeats(45, 44)};
+    QTest::newRow("another amount") << QList<int>{44, 45} << QStringList{"3", "2"} << QStringList{};
+}
+
+// A repeated entry is named after the lowest record number, in whatever order they are stored.
+void MonthSummaryTest::repeatedOvertime()
+{
+    QFETCH(QList<int>, records);
+    QFETCH(QStringList, amounts);
+    QFETCH(QStringList, expected);
+    Records r;
+    r.staff = {{206, QStringLiteral("孙七"), QString()}};
+    for (qsizetype i = 0; i < records.size(); ++i)
+        r.overtime.append({records[i], 206, amounts[i], nov(2)});
+    const MonthSummary summary = summarizeMonth(r, Rules(), nov(1), QDate(2026, 12, 15));
+    QCOMPARE(problemLines(summary.problems), expected);
+    QCOMPARE(summary.rows.value(0).figures.overtimeMs, hours(expected.isEmpty() ? 5 : 3));
 }
 
 void MonthSummaryTest::goldenRowOrderAndDepartments()
