@@ -364,25 +364,131 @@ QString storedDigitsTest(const FieldDef &field, const QString &c, const LocaleSe
     return tests.join(QStringLiteral(" AND "));
 }
 
+// The same texts built by a PostgreSQL server from its typed columns. A column holds only values
+// of its type, so fitting is a matter of range alone: dates the program can show lie in the
+// years 1 to 9999.
+namespace server {
+
+QString concat(const QStringList &parts)
+{
+    return u'(' + parts.join(QStringLiteral(" || ")) + u')';
+}
+
+QString toChar(const QString &c, const char *format)
+{
+    return QStringLiteral("to_char(%1, '%2')").arg(c, QLatin1String(format));
+}
+
+QStringList datePieces(const QString &c, const LocaleSettings &locale)
+{
+    QStringList parts;
+    for (const DatePiece &p : ::datePieces(locale)) {
+        if (!p.letter)
+            parts << sqlite::literal(p.literal);
+        else if (p.letter == u'y')
+            parts << toChar(c, p.run <= 2 ? "YY" : "YYYY");
+        else if (p.letter == u'm')
+            parts << toChar(c, p.run == 1 ? "FMMM" : "MM");
+        else
+            parts << toChar(c, p.run == 1 ? "FMDD" : "DD");
+    }
+    return parts;
+}
+
+QStringList timePieces(const QString &c, const LocaleSettings &locale)
+{
+    const auto spaced = [&](const QString &d) {
+        return d.isEmpty() ? QStringLiteral("''")
+                           : sqlite::literal(locale.designatorBeforeTime ? d + u' ' : u' ' + d);
+    };
+    const QString designator =
+        QStringLiteral("CASE WHEN extract(hour FROM %1) < 12 THEN %2 ELSE %3 END")
+            .arg(c, spaced(locale.amDesignator), spaced(locale.pmDesignator));
+    QStringList parts;
+    if (locale.twelveHourClock && locale.designatorBeforeTime)
+        parts << designator;
+    if (locale.twelveHourClock)
+        parts << toChar(c, locale.hourLeadingZero ? "HH12" : "FMHH12");
+    else
+        parts << toChar(c, locale.hourLeadingZero ? "HH24" : "FMHH24");
+    const QString separator = sqlite::literal(locale.timeSeparator);
+    parts << separator << toChar(c, "MI") << separator << toChar(c, "SS");
+    if (locale.twelveHourClock && !locale.designatorBeforeTime)
+        parts << designator;
+    return parts;
+}
+
+QString fits(const FieldDef &field, const QString &c)
+{
+    switch (field.kind) {
+    case FieldKind::Date:
+    case FieldKind::DateTime:
+        return QStringLiteral("%1 >= '0001-01-01' AND %1 < '10000-01-01'").arg(c);
+    default:
+        return QStringLiteral("%1 IS NOT NULL").arg(c);
+    }
+}
+
+QString text(const FieldDef &field, const QString &c, const LocaleSettings &locale)
+{
+    switch (kindFamily(field.kind)) {
+    case KindFamily::Integer:
+        return QStringLiteral("CAST(%1 AS text)").arg(c);
+    case KindFamily::String:
+        return QStringLiteral("CAST(%1 AS text)").arg(c);
+    default:
+        break;
+    }
+    const QString date = concat(datePieces(c, locale));
+    if (field.kind == FieldKind::Date)
+        return date;
+    return QStringLiteral("CASE WHEN %1 = '000000' THEN %2 ELSE %3 END")
+        .arg(toChar(c, "HH24MISS"), date,
+             concat(datePieces(c, locale) + QStringList{QStringLiteral("' '")} +
+                    timePieces(c, locale)));
+}
+
+// The letters A to Z in lower case and nothing else, whatever the server's locale folds.
+QString asciiLowered(const QString &text)
+{
+    return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
+                          "'abcdefghijklmnopqrstuvwxyz')")
+        .arg(text);
+}
+
+} // namespace server
+
 } // namespace
 
 namespace displaytextsql {
 
-QString expression(const FieldDef &field, const QString &column, const LocaleSettings &locale)
+QString expression(const FieldDef &field, const QString &column, const LocaleSettings &locale,
+                   SqlEngine engine)
 {
     if (field.kind != FieldKind::String && field.kind != FieldKind::Memo &&
         kindFamily(field.kind) != KindFamily::Integer && !isDateKind(field.kind))
         return QStringLiteral("NULL");
+    if (engine == SqlEngine::Postgres) {
+        return QStringLiteral("CASE WHEN %1 THEN %2 END")
+            .arg(server::fits(field, column), server::text(field, column, locale));
+    }
     return QStringLiteral("CASE WHEN %1 THEN %2 END")
         .arg(fits(field, column), text(field, column, locale));
 }
 
 QString contains(const FieldDef &field, const QString &column, const LocaleSettings &locale,
-                 const QString &needle, SqlParameters &parameters)
+                 const QString &needle, SqlParameters &parameters, SqlEngine engine)
 {
     const QString lowered = asciiLower(needle);
     if (needle.isEmpty() || !canShow(field, locale, lowered))
         return {};
+    if (engine == SqlEngine::Postgres) {
+        QString shown = server::text(field, column, locale);
+        if (hasAsciiLetter(lowered))
+            shown = server::asciiLowered(shown);
+        return QStringLiteral("(strpos(%1, %2) > 0 AND %3)")
+            .arg(shown, parameters.add(lowered), server::fits(field, column));
+    }
     // Without digits a needle can only stand between a date's numbers, where every value of one
     // pattern shows the same characters: no text need be built.
     if (isDateKind(field.kind) && !hasDigit(lowered)) {

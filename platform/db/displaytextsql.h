@@ -7,6 +7,12 @@
 class SqlParameters;
 struct LocaleSettings;
 
+// The engines whose SQL differs where TableSql and displaytextsql write it.
+enum class SqlEngine {
+    Sqlite,   // table files: untyped columns, the row number as key
+    Postgres, // a PostgreSQL server: typed columns, names folded to lower case
+};
+
 // The display text of stored values, computed by SQLite from a table file's stored form, so that
 // a search runs in the storage over every record without reading one into the program. Each
 // expression gives exactly what fieldtext::displayText gives for the value that the program
@@ -20,7 +26,10 @@ namespace displaytextsql {
 
 // The display text of the value stored in `column` (an SQL expression naming it) for a field
 // of `field`'s kind. Kinds that a table file cannot hold give NULL.
-QString expression(const FieldDef &field, const QString &column, const LocaleSettings &locale);
+// On a server, whose columns hold only values of their types, the text is built by its own
+// functions.
+QString expression(const FieldDef &field, const QString &column, const LocaleSettings &locale,
+                   SqlEngine engine = SqlEngine::Sqlite);
 
 // An SQL condition, true when the display text of `column` contains `needle`, the letters A to Z
 // compared without regard to case; the texts it compares are added to `parameters`. Empty when
@@ -30,6 +39,7 @@ QString expression(const FieldDef &field, const QString &column, const LocaleSet
 // the runs of digits of another needle must stand in the stored text as well, which is tested
 // first.
 QString contains(const FieldDef &field, const QString &column, const LocaleSettings &locale,
-                 const QString &needle, SqlParameters &parameters);
+                 const QString &needle, SqlParameters &parameters,
+                 SqlEngine engine = SqlEngine::Sqlite);
 
 } // namespace displaytextsql

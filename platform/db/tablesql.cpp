@@ -7,10 +7,27 @@
 #include <QStringList>
 #include <algorithm>
 
-TableSql::TableSql(const QString &schema, const QString &table, QList<FieldDef> fields)
+TableSql::TableSql(const QString &schema, const QString &table, QList<FieldDef> fields,
+                   SqlEngine engine, const QString &key)
     : m_qualified(sqlite::quoted(schema) + u'.' + sqlite::quoted(table)),
-      m_fields(std::move(fields))
+      m_fields(std::move(fields)), m_engine(engine), m_key(key)
 {
+}
+
+QString TableSql::serverName(const QString &name)
+{
+    QString folded = name;
+    for (QChar &c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
+
+QString TableSql::column(int field) const
+{
+    const QString &name = m_fields[field].name;
+    return sqlite::quoted(m_engine == SqlEngine::Postgres ? serverName(name) : name);
 }
 
 QString TableSql::qualified() const
@@ -32,7 +49,7 @@ QString TableSql::names(const QList<int> &fields) const
 {
     QStringList names;
     for (int i : fields)
-        names << sqlite::quoted(m_fields[i].name);
+        names << column(i);
     return names.join(QStringLiteral(", "));
 }
 
@@ -41,30 +58,29 @@ QString TableSql::selectFrom() const
     QList<int> all;
     for (qsizetype i = 0; i < m_fields.size(); ++i)
         all << int(i);
-    return QStringLiteral("SELECT rowid, %1 FROM %2 ").arg(names(all), m_qualified);
+    return QStringLiteral("SELECT %1, %2 FROM %3 ").arg(m_key, names(all), m_qualified);
 }
 
 QString TableSql::selectAll() const
 {
-    return selectFrom() + QStringLiteral("ORDER BY rowid");
+    return selectFrom() + QStringLiteral("ORDER BY %1").arg(m_key);
 }
 
 QString TableSql::selectAfter(const RecordFilter &filter, SqlParameters &parameters) const
 {
-    return selectFrom() + QStringLiteral("WHERE rowid > ?1%1 ORDER BY rowid LIMIT ?2 OFFSET ?3")
-                              .arg(andShown(filter, parameters));
+    return selectFrom() + QStringLiteral("WHERE %1 > ?1%2 ORDER BY %1 LIMIT ?2 OFFSET ?3")
+                              .arg(m_key, andShown(filter, parameters));
 }
 
 QString TableSql::selectBefore(const RecordFilter &filter, SqlParameters &parameters) const
 {
-    return selectFrom() +
-           QStringLiteral("WHERE rowid < ?1%1 ORDER BY rowid DESC LIMIT ?2 OFFSET ?3")
-               .arg(andShown(filter, parameters));
+    return selectFrom() + QStringLiteral("WHERE %1 < ?1%2 ORDER BY %1 DESC LIMIT ?2 OFFSET ?3")
+                              .arg(m_key, andShown(filter, parameters));
 }
 
 QString TableSql::count(const RecordFilter &filter, SqlParameters &parameters) const
 {
-    return QStringLiteral("SELECT count(*) FROM %1 WHERE 1%2")
+    return QStringLiteral("SELECT count(*) FROM %1 WHERE TRUE%2")
         .arg(m_qualified, andShown(filter, parameters));
 }
 
@@ -72,18 +88,18 @@ QString TableSql::find(const RecordFilter &filter, const TextSearch &search, boo
                        SqlParameters &parameters) const
 {
     const QString shown = andShown(filter, parameters);
-    return QStringLiteral("SELECT rowid FROM %1 WHERE rowid %2 ?1 AND rowid %3 ?2%4 AND %5 "
-                          "ORDER BY rowid %6 LIMIT 1")
+    return QStringLiteral("SELECT %7 FROM %1 WHERE %7 %2 ?1 AND %7 %3 ?2%4 AND %5 "
+                          "ORDER BY %7 %6 LIMIT 1")
         .arg(m_qualified, forward ? QStringLiteral(">") : QStringLiteral("<"),
              forward ? QStringLiteral("<=") : QStringLiteral(">="), shown,
-             matches(search, parameters), forward ? QString() : QStringLiteral("DESC"));
+             matches(search, parameters), forward ? QString() : QStringLiteral("DESC"), m_key);
 }
 
 QString TableSql::countMatches(const RecordFilter &filter, const TextSearch &search,
                                SqlParameters &parameters) const
 {
     const QString shown = andShown(filter, parameters);
-    return QStringLiteral("SELECT count(*) FROM %1 WHERE 1%2 AND %3")
+    return QStringLiteral("SELECT count(*) FROM %1 WHERE TRUE%2 AND %3")
         .arg(m_qualified, shown, matches(search, parameters));
 }
 
@@ -93,9 +109,11 @@ QString TableSql::andShown(const RecordFilter &filter, SqlParameters &parameters
         return {};
     QStringList terms;
     for (const FieldCondition &c : filter.conditions) {
-        static const char *const compare[] = {" IS ", " >= ", " < "};
-        terms << sqlite::quoted(m_fields[c.field].name) + QLatin1String(compare[c.compare]) +
-                     parameters.add(c.value);
+        // SQLite's IS compares blank with blank; a server says it so.
+        const char *const equal =
+            m_engine == SqlEngine::Postgres ? " IS NOT DISTINCT FROM " : " IS ";
+        const char *const compare[] = {equal, " >= ", " < "};
+        terms << column(c.field) + QLatin1String(compare[c.compare]) + parameters.add(c.value);
     }
     QString shown = u'(' + terms.join(QStringLiteral(" AND ")) + u')';
     if (!filter.shownKeys.isEmpty()) {
@@ -103,7 +121,7 @@ QString TableSql::andShown(const RecordFilter &filter, SqlParameters &parameters
         QStringList keys;
         for (qint64 key : filter.shownKeys)
             keys << QString::number(key);
-        shown = QStringLiteral("(%1 OR rowid IN (%2))").arg(shown, keys.join(u','));
+        shown = QStringLiteral("(%1 OR %2 IN (%3))").arg(shown, m_key, keys.join(u','));
     }
     return QStringLiteral(" AND ") + shown;
 }
@@ -123,11 +141,12 @@ QString TableSql::matches(const TextSearch &search, SqlParameters &parameters) c
     std::stable_sort(fields.begin(), fields.end(), [&](int a, int b) { return cost(a) < cost(b); });
     QStringList tests;
     for (int i : std::as_const(fields)) {
-        tests << displaytextsql::contains(m_fields[i], sqlite::quoted(m_fields[i].name),
-                                          search.locale, search.text, parameters);
+        tests << displaytextsql::contains(m_fields[i], column(i), search.locale, search.text,
+                                          parameters, m_engine);
     }
     tests.removeAll(QString());
-    return tests.isEmpty() ? QStringLiteral("0") : u'(' + tests.join(QStringLiteral(" OR ")) + u')';
+    return tests.isEmpty() ? QStringLiteral("FALSE")
+                           : u'(' + tests.join(QStringLiteral(" OR ")) + u')';
 }
 
 QString TableSql::insert(const QList<int> &fields, int rows) const
@@ -141,12 +160,12 @@ QString TableSql::update(const QList<int> &fields) const
 {
     QStringList sets;
     for (int i : fields)
-        sets << sqlite::quoted(m_fields[i].name) + QStringLiteral(" = ?");
-    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-        .arg(m_qualified, sets.join(QStringLiteral(", ")));
+        sets << column(i) + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+        .arg(m_qualified, sets.join(QStringLiteral(", ")), m_key);
 }
 
 QString TableSql::remove() const
 {
-    return QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(m_qualified);
+    return QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(m_qualified, m_key);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/displaytextsql.h"
 #include "platform/db/fieldkind.h"
 
 #include <QList>
@@ -9,19 +10,29 @@ class SqlParameters;
 struct RecordFilter;
 struct TextSearch;
 
-// The statements that read and write one table of a table file, built from its declared fields:
-// the one place that writes SQL for a table, so that the program and vantorel-tables store and
-// read alike. A field is named by its declared name; the first column of every SELECT is the
-// row number (rowid), which is the record's key. Fields are passed as indexes into the list
-// given to the constructor. A filter's and a search's values are bound, never written into the
-// statement: they go to the SqlParameters given, whose numbers follow the statement's own.
+// The statements that read and write one table, built from its declared fields: the one place
+// that writes SQL for a table, so that the program and vantorel-tables store and read alike, on
+// either engine. A field is named by its column (see column()); the first column of every
+// SELECT is the record's key: the row number (rowid) of a table file, the key column on a
+// server. Fields are passed as indexes into the list given to the constructor. A filter's and a
+// search's values are bound, never written into the statement: they go to the SqlParameters
+// given, whose numbers follow the statement's own (SQLite's "?N", which a server session turns
+// into its own).
 class TableSql
 {
 public:
-    // `schema` is the name the file is attached under, `table` the table's name inside it.
-    TableSql(const QString &schema, const QString &table, QList<FieldDef> fields);
+    // `schema` is the name the file is attached under (the server's schema), `table` the table's
+    // name in it; `key` the column that holds the record's key ("rowid" in a table file).
+    TableSql(const QString &schema, const QString &table, QList<FieldDef> fields,
+             SqlEngine engine = SqlEngine::Sqlite, const QString &key = QStringLiteral("rowid"));
 
     QString qualified() const;
+    // The column of field `field`, quoted: its declared name, on a server in lower case where it
+    // is made of the letters A to Z (as an unquoted name folds), so that statements written
+    // with unquoted names find it.
+    QString column(int field) const;
+    // The name a server keeps for a field or table named `name`.
+    static QString serverName(const QString &name);
     // The fields that an insert names: all but those the file numbers or computes itself.
     QList<int> insertableFields() const;
 
@@ -58,4 +69,6 @@ private:
 
     QString m_qualified;
     QList<FieldDef> m_fields;
+    SqlEngine m_engine;
+    QString m_key;
 };

@@ -1,5 +1,6 @@
 #include "tests/platform/testsupport.h"
 
+#include "platform/db/pgsession.h"
 #include "platform/db/sqlite.h"
 #include "platform/db/tablefile.h"
 #include "platform/db/tdataset.h"
@@ -91,6 +92,33 @@ LocaleSettings testLocale(const QString &name)
         qFatal("unknown test locale");
     }
     return s;
+}
+
+QString testServer()
+{
+    return qEnvironmentVariable("VANTOREL_TEST_SERVER");
+}
+
+ServerDatabase::ServerDatabase()
+{
+    static int made = 0;
+    m_name =
+        QStringLiteral("vantorel_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    const auto server = PgSession::connect(testServer());
+    // One statement each: neither may run inside a transaction, which a list of them makes.
+    server->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    server->run(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    m_conninfo = testServer() + QStringLiteral(" dbname=") + m_name;
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    try {
+        PgSession::connect(testServer())
+            ->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    } catch (const Error &e) {
+        qWarning("%s", e.what());
+    }
 }
 
 TableFolder::TableFolder(const QList<TableDef> &defs)

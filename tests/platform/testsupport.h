@@ -47,6 +47,27 @@ void declare(TTable &table, const QString &componentName, const QString &folder,
 //   C          the C locale's: ISO 8601
 LocaleSettings testLocale(const QString &name);
 
+// The server the tests run on as well (VANTOREL_TEST_SERVER, a connection string naming its
+// maintenance database), or "" when they run on table files only.
+QString testServer();
+
+// A fresh, empty database on the test server, dropped with the object even when a program still
+// holds a connection to it.
+class ServerDatabase
+{
+public:
+    ServerDatabase();
+    ~ServerDatabase();
+    ServerDatabase(const ServerDatabase &) = delete;
+    ServerDatabase &operator=(const ServerDatabase &) = delete;
+    // The connection string of the database.
+    const QString &conninfo() const { return m_conninfo; }
+
+private:
+    QString m_name;
+    QString m_conninfo;
+};
+
 // A temporary folder for table files, removed with the object.
 class TableFolder
 {

@@ -1,0 +1,346 @@
+#include "platform/db/pgsession.h"
+
+#include "platform/db/isotext.h"
+#include "platform/error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <libpq-fe.h>
+#include <vector>
+
+bool isServerLocation(const QString &location)
+{
+    // A folder's path has no "key=" at its start; a connection string always has.
+    static const QRegularExpression keyword(QStringLiteral("^\\s*[A-Za-z_]+\\s*="));
+    return location.startsWith(u"postgresql://") || location.startsWith(u"postgres://") ||
+           keyword.match(location).hasMatch();
+}
+
+PgResult::~PgResult()
+{
+    PQclear(m_result);
+}
+
+PgResult &PgResult::operator=(PgResult &&other) noexcept
+{
+    if (this != &other) {
+        PQclear(m_result);
+        m_result = std::exchange(other.m_result, nullptr);
+    }
+    return *this;
+}
+
+int PgResult::rows() const
+{
+    return PQntuples(m_result);
+}
+
+int PgResult::columns() const
+{
+    return PQnfields(m_result);
+}
+
+QString PgResult::columnName(int column) const
+{
+    return QString::fromUtf8(PQfname(m_result, column));
+}
+
+unsigned PgResult::columnType(int column) const
+{
+    return PQftype(m_result, column);
+}
+
+int PgResult::columnModifier(int column) const
+{
+    return PQfmod(m_result, column);
+}
+
+bool PgResult::isNull(int row, int column) const
+{
+    return PQgetisnull(m_result, row, column) != 0;
+}
+
+QByteArrayView PgResult::value(int row, int column) const
+{
+    return QByteArrayView(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+}
+
+qint64 PgResult::number(int row, int column) const
+{
+    return value(row, column).toLongLong();
+}
+
+qint64 PgResult::changed() const
+{
+    return QByteArrayView(PQcmdTuples(m_result)).toLongLong();
+}
+
+namespace {
+
+PgSession::PasswordPrompt &passwordPrompt()
+{
+    static PgSession::PasswordPrompt prompt;
+    return prompt;
+}
+
+// The text of a value in a field kind's form, as the server reads it.
+QByteArray parameterText(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return isotext::fromDate(value.toDate()).toUtf8();
+    case QMetaType::QDateTime:
+        return isotext::fromDateTime(value.toDateTime()).toUtf8();
+    case QMetaType::Bool:
+        return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    case QMetaType::Double:
+        return QByteArray::number(value.toDouble(), 'g', 17);
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+// libpq's messages end in a line break and may run over several lines.
+QString oneLine(const char *text)
+{
+    return QString::fromUtf8(text).simplified();
+}
+
+QString quotedValue(const QString &value)
+{
+    if (!value.isEmpty() && !value.contains(QRegularExpression(QStringLiteral("[\\s'\\\\]"))))
+        return value;
+    QString quoted = value;
+    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + quoted + u'\'';
+}
+
+std::map<QString, std::weak_ptr<PgSession>> &sessions()
+{
+    static std::map<QString, std::weak_ptr<PgSession>> sessions;
+    return sessions;
+}
+
+} // namespace
+
+PgSession::PgSession(const QString &conninfo) : m_conninfo(conninfo)
+{
+    char *failure = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &failure);
+    if (!options) {
+        const QString why = failure ? oneLine(failure) : QStringLiteral("out of memory");
+        PQfreemem(failure);
+        throw Error::storage(
+            QStringLiteral("PostgreSQL server \"%1\": the connection string does not read: %2")
+                .arg(conninfo.simplified().replace(
+                         QRegularExpression(QStringLiteral("password\\s*=\\s*('[^']*'|\\S+)")),
+                         QStringLiteral("password=...")),
+                     why),
+            0);
+    }
+    QStringList named;
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (o->val && *o->val && qstrcmp(o->keyword, "password") != 0)
+            named << QString::fromUtf8(o->keyword) + u'=' + quotedValue(QString::fromUtf8(o->val));
+    }
+    PQconninfoFree(options);
+    m_name = named.join(u' ');
+    open();
+}
+
+void PgSession::open()
+{
+    const QByteArray conninfo = m_conninfo.toUtf8();
+    const auto attempt = [&](const QByteArray &password) {
+        std::vector<const char *> keys{"dbname", "client_encoding", "fallback_application_name"};
+        std::vector<const char *> values{conninfo.constData(), "UTF8", "vantorel"};
+        if (!password.isNull()) {
+            keys.push_back("password");
+            values.push_back(password.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        return PQconnectdbParams(keys.data(), values.data(), 1);
+    };
+    PQfinish(m_conn);
+    m_prepared.clear();
+    m_transactionDepth = 0;
+    m_conn = attempt(QByteArray());
+    if (PQstatus(m_conn) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn) &&
+        passwordPrompt()) {
+        if (const std::optional<QString> password = passwordPrompt()(m_name)) {
+            PQfinish(m_conn);
+            m_conn = attempt(password->toUtf8());
+        }
+    }
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const QString why = oneLine(PQerrorMessage(m_conn));
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw error(why);
+    }
+    // Dates and times are read in ISO form whatever the server's settings say.
+    run(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'"));
+}
+
+PgSession::~PgSession()
+{
+    PQfinish(m_conn);
+}
+
+std::shared_ptr<PgSession> PgSession::forServer(const QString &conninfo)
+{
+    std::weak_ptr<PgSession> &slot = sessions()[conninfo];
+    std::shared_ptr<PgSession> session = slot.lock();
+    if (!session) {
+        session.reset(new PgSession(conninfo));
+        slot = session;
+    }
+    return session;
+}
+
+std::unique_ptr<PgSession> PgSession::connect(const QString &conninfo)
+{
+    return std::unique_ptr<PgSession>(new PgSession(conninfo));
+}
+
+void PgSession::setPasswordPrompt(PasswordPrompt prompt)
+{
+    passwordPrompt() = std::move(prompt);
+}
+
+QString PgSession::message(const QString &what) const
+{
+    return QStringLiteral("PostgreSQL server \"%1\": %2").arg(m_name, what);
+}
+
+Error PgSession::error(const QString &what) const
+{
+    return Error::storage(message(what), 0, QStringLiteral("PostgreSQL server \"%1\"").arg(m_name));
+}
+
+PgResult PgSession::checked(pg_result *result)
+{
+    PgResult answer(result);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE ||
+        status == PGRES_COPY_IN || status == PGRES_COPY_OUT)
+        return answer;
+    m_sqlState = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+    m_constraint =
+        result ? QString::fromUtf8(PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME)) : QString();
+    QString why = result ? oneLine(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    if (why.isEmpty())
+        why = oneLine(PQerrorMessage(m_conn));
+    if (why.isEmpty())
+        why = QStringLiteral("the connection is lost");
+    throw Error::storage(message(why), 0, QStringLiteral("PostgreSQL server \"%1\"").arg(m_name));
+}
+
+PgResult PgSession::exec(const QString &sql, const QList<QVariant> &parameters)
+{
+    QList<QByteArray> texts;
+    texts.reserve(parameters.size());
+    for (const QVariant &v : parameters)
+        texts << parameterText(v);
+    return execText(sql, texts);
+}
+
+PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parameters)
+{
+    if (!m_conn)
+        throw error(QStringLiteral("not connected"));
+    m_sqlState.clear();
+    m_constraint.clear();
+    auto prepared = m_prepared.constFind(sql);
+    if (prepared == m_prepared.constEnd()) {
+        const QByteArray name = "v" + QByteArray::number(m_prepared.size() + 1);
+        checked(PQprepare(m_conn, name.constData(), serverParameters(sql).toUtf8().constData(), 0,
+                          nullptr));
+        prepared = m_prepared.insert(sql, name);
+    }
+    std::vector<const char *> values(size_t(parameters.size()));
+    std::vector<int> lengths(size_t(parameters.size()));
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        values[size_t(i)] = parameters[i].isNull() ? nullptr : parameters[i].constData();
+        lengths[size_t(i)] = int(parameters[i].size());
+    }
+    return checked(PQexecPrepared(m_conn, prepared->constData(), int(parameters.size()),
+                                  values.data(), lengths.data(), nullptr, 0));
+}
+
+void PgSession::run(const QString &sql)
+{
+    if (!m_conn)
+        throw error(QStringLiteral("not connected"));
+    checked(PQexec(m_conn, sql.toUtf8().constData()));
+}
+
+void PgSession::inTransaction(const std::function<void()> &work)
+{
+    if (m_transactionDepth > 0) {
+        work();
+        return;
+    }
+    run(QStringLiteral("BEGIN"));
+    m_transactionDepth = 1;
+    try {
+        work();
+        m_transactionDepth = 0;
+        run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        m_transactionDepth = 0;
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+        throw;
+    }
+}
+
+bool PgSession::tryLock(qint32 table, qint32 key)
+{
+    const PgResult r = exec(QStringLiteral("SELECT pg_try_advisory_lock(?1::int4, ?2::int4)"),
+                            {QVariant(table), QVariant(key)});
+    return r.value(0, 0) == "t";
+}
+
+void PgSession::unlock(qint32 table, qint32 key)
+{
+    // A lost connection has let go of its locks already.
+    try {
+        exec(QStringLiteral("SELECT pg_advisory_unlock(?1::int4, ?2::int4)"),
+             {QVariant(table), QVariant(key)});
+    } catch (const Error &) {
+    }
+}
+
+QString PgSession::serverParameters(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 8);
+    int highest = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? sql.size() : end + 1;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c != u'?') {
+            out += c;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < sql.size() && sql[j].isDigit())
+            ++j;
+        const int number = j > i + 1 ? QStringView(sql).mid(i + 1, j - i - 1).toInt() : highest + 1;
+        highest = std::max(highest, number);
+        out += u'$' + QString::number(number);
+        i = j - 1;
+    }
+    return out;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Error;
+struct pg_conn;
+struct pg_result;
+
+// Whether `location` names a database on a PostgreSQL server, as a libpq connection string
+// ("host=office-pc dbname=attendance", or a "postgresql://" address), rather than a folder.
+bool isServerLocation(const QString &location);
+
+// The answer of a server to one statement: rows of text, as libpq gives them. Owns the result.
+class PgResult
+{
+public:
+    explicit PgResult(pg_result *result = nullptr) : m_result(result) {}
+    ~PgResult();
+    PgResult(PgResult &&other) noexcept : m_result(std::exchange(other.m_result, nullptr)) {}
+    PgResult &operator=(PgResult &&other) noexcept;
+    PgResult(const PgResult &) = delete;
+    PgResult &operator=(const PgResult &) = delete;
+
+    int rows() const;
+    int columns() const;
+    QString columnName(int column) const;
+    // The type of a column's values: the server's type oid.
+    unsigned columnType(int column) const;
+    // The declared size of a column, as the type modifier says it (varchar(20): 24); -1 for none.
+    int columnModifier(int column) const;
+    bool isNull(int row, int column) const;
+    // A value's text (UTF-8), valid while the result lives.
+    QByteArrayView value(int row, int column) const;
+    qint64 number(int row, int column) const;
+    // The number of rows the statement changed.
+    qint64 changed() const;
+
+    pg_result *handle() const { return m_result; }
+
+private:
+    pg_result *m_result;
+};
+
+// One connection to a database on a PostgreSQL server, through libpq. The stores of a program
+// that name the same server share one session (forServer), so that the program holds its
+// record locks in one server session and counts them there; a long read takes a connection of
+// its own (connect). The client speaks UTF-8 and reads dates and times in ISO form.
+//
+// Values pass as bound parameters only, never in the statement's text. A statement is written
+// with SQLite's parameters ("?1", "?2", or "?" for the next number): the session turns them into
+// the server's "$1", "$2" and prepares each statement once per connection.
+//
+// Every failure throws a storage Error whose message names the server ("PostgreSQL server
+// "host=office-pc dbname=attendance": ..."), the password left out, followed by the server's
+// words. A session is used from one thread only.
+class PgSession
+{
+public:
+    // The shared session of the server `conninfo`, connected on first use. Throws when the
+    // server cannot be reached, refuses the login or has no such database.
+    static std::shared_ptr<PgSession> forServer(const QString &conninfo);
+    // A connection of its own to the server `conninfo`.
+    static std::unique_ptr<PgSession> connect(const QString &conninfo);
+
+    ~PgSession();
+    PgSession(const PgSession &) = delete;
+    PgSession &operator=(const PgSession &) = delete;
+
+    // The connection string without its password: how messages name the server.
+    const QString &name() const { return m_name; }
+    // "PostgreSQL server "name": what".
+    QString message(const QString &what) const;
+    // A storage Error with `what` said about the server.
+    Error error(const QString &what) const;
+
+    // Runs `sql` with the values of its parameters, each in a field kind's form (see
+    // fieldtext.h; a null QVariant for blank), and gives the server's answer. Throws the
+    // server's message when it refuses; the SQLSTATE of the refusal is in sqlState().
+    PgResult exec(const QString &sql, const QList<QVariant> &parameters = {});
+    // The same with values given as text already (a null QByteArray for blank).
+    PgResult execText(const QString &sql, const QList<QByteArray> &parameters);
+    // Runs statements that take no parameters, one after the other (";" between them).
+    void run(const QString &sql);
+
+    // The SQLSTATE of the last refusal ("23505" for a key used twice), and the constraint it
+    // names, if any.
+    const QByteArray &sqlState() const { return m_sqlState; }
+    const QString &constraint() const { return m_constraint; }
+
+    // Runs `work` inside one transaction: committed when it returns, rolled back when it
+    // throws (the error goes on). Nested calls join the outer transaction.
+    void inTransaction(const std::function<void()> &work);
+
+    // The server's advisory lock (table, key) in this session, taken without waiting: false
+    // when another session holds it. Taking it again in this session counts, and each take
+    // needs its unlock.
+    bool tryLock(qint32 table, qint32 key);
+    void unlock(qint32 table, qint32 key);
+
+    pg_conn *handle() const { return m_conn; }
+
+    // Asks the user for the password of `server` (the connection string without it) when the
+    // server wants one that libpq does not know; nothing when the user declines. Set by the
+    // program; without it a missing password is an error.
+    using PasswordPrompt = std::function<std::optional<QString>(const QString &server)>;
+    static void setPasswordPrompt(PasswordPrompt prompt);
+
+    // The statement `sql` with SQLite's parameters turned into the server's: "?N" into "$N",
+    // and "?" into the number after the highest so far. Quoted text is left alone.
+    static QString serverParameters(const QString &sql);
+
+private:
+    explicit PgSession(const QString &conninfo);
+    void open();
+    // Throws the error that `result` (or, when null, the connection) reports, unless it is
+    // a success.
+    PgResult checked(pg_result *result);
+
+    QString m_conninfo;
+    QString m_name;
+    pg_conn *m_conn = nullptr;
+    QHash<QString, QByteArray> m_prepared; // statement text -> name prepared on this connection
+    int m_transactionDepth = 0;
+    QByteArray m_sqlState;
+    QString m_constraint;
+};
