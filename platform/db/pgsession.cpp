@@ -182,8 +182,10 @@ void PgSession::open()
         m_conn = nullptr;
         throw error(why);
     }
-    // Dates and times are read in ISO form whatever the server's settings say.
-    run(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'"));
+    // Dates and times are read in ISO form whatever the server's settings say. A write that
+    // meets another's lock waits a bounded time, as on table files, then reports.
+    run(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; "
+                       "SET lock_timeout = '3s'"));
 }
 
 PgSession::~PgSession()

@@ -53,6 +53,7 @@ public:
     // Adds a value; returns the parameter that stands for it in the statement ("?4").
     QString add(const QVariant &value);
     void bind(SqliteStatement &stmt) const;
+    const QList<QVariant> &values() const { return m_values; }
 
 private:
     int m_first;

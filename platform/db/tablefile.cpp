@@ -226,16 +226,30 @@ QVariant readValue(const SqliteStatement &stmt, int column, const FieldDef &fiel
     const int type = stmt.columnType(column);
     if (type == SQLITE_NULL)
         return {};
+    if (type == SQLITE_INTEGER)
+        return valueOf(field, type, stmt.columnInt(column), {}, problem);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.handle(), column));
+    return valueOf(field, type, 0,
+                   QByteArrayView(text, sqlite3_column_bytes(stmt.handle(), column)), problem);
+}
+
+QVariant valueOf(const FieldDef &field, int type, qint64 integer, QByteArrayView text,
+                 QString *problem)
+{
+    if (type == SQLITE_NULL)
+        return {};
     const auto wrong = [&](const QString &what) {
         *problem = what;
         return QVariant();
     };
+    const auto shown = [&] {
+        return type == SQLITE_INTEGER ? QString::number(integer) : QString::fromUtf8(text);
+    };
     switch (kindFamily(field.kind)) {
     case KindFamily::Integer: {
         if (type != SQLITE_INTEGER)
-            return wrong(
-                QStringLiteral("'%1', which is not a whole number").arg(stmt.columnText(column)));
-        const qint64 v = stmt.columnInt(column);
+            return wrong(QStringLiteral("'%1', which is not a whole number").arg(shown()));
+        const qint64 v = integer;
         const qint64 lo = field.kind == FieldKind::SmallInt ? -32768 : -2147483648LL;
         const qint64 hi = field.kind == FieldKind::SmallInt ? 32767 : 2147483647LL;
         if (field.kind != FieldKind::LargeInt && (v < lo || v > hi))
@@ -245,35 +259,35 @@ QVariant readValue(const SqliteStatement &stmt, int column, const FieldDef &fiel
     case KindFamily::String: {
         if (type != SQLITE_TEXT)
             return wrong(QStringLiteral("a value that is not text"));
-        const QString text = stmt.columnText(column);
-        const int bytes = gbk::byteLength(text);
+        const QString value = QString::fromUtf8(text);
+        const int bytes = gbk::byteLength(value);
         if (bytes < 0)
             return wrong(QStringLiteral("text with a character that is not in the GBK set"));
         if (field.kind == FieldKind::String && bytes > field.size)
             return wrong(QStringLiteral("text of %1 bytes, longer than the field's %2")
                              .arg(bytes)
                              .arg(field.size));
-        return text;
+        return value;
     }
     case KindFamily::DateTime: {
         // Widened byte by byte into a buffer on the stack rather than decoded into a QString:
         // a walk over a join reads a date or two on every row, and the QString's allocation
         // cost about 6% of a walk over the report query (measured). Only ASCII can make a
         // date, and a byte beyond it widens to a character that is not part of one either.
-        QVarLengthArray<char16_t, 32> text;
+        QVarLengthArray<char16_t, 32> wide;
         if (type == SQLITE_TEXT) {
-            const unsigned char *bytes = sqlite3_column_text(stmt.handle(), column);
-            text.resize(sqlite3_column_bytes(stmt.handle(), column));
-            std::copy(bytes, bytes + text.size(), text.begin());
+            wide.resize(text.size());
+            std::transform(text.begin(), text.end(), wide.begin(),
+                           [](char c) { return char16_t(static_cast<unsigned char>(c)); });
         }
-        const QStringView view(text.constData(), text.size());
+        const QStringView view(wide.constData(), wide.size());
         const QVariant v =
             field.kind == FieldKind::Date ? isotext::toDate(view) : isotext::toDateTime(view);
         if (v.isNull()) {
             return wrong(QStringLiteral("'%1', which is not a %2")
-                             .arg(stmt.columnText(column), field.kind == FieldKind::Date
-                                                               ? QStringLiteral("date")
-                                                               : QStringLiteral("date and time")));
+                             .arg(shown(), field.kind == FieldKind::Date
+                                               ? QStringLiteral("date")
+                                               : QStringLiteral("date and time")));
         }
         return v;
     }

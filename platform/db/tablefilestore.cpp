@@ -231,7 +231,7 @@ class TableFileStore::FileLoader : public TableStore::Loader
 {
 public:
     FileLoader(const TableFileStore &store, const QList<int> &fields, const RecordPlace &place)
-        : Loader(defs(store, fields)), m_store(store), m_place(place)
+        : Loader(store.m_fields, fields), m_store(store), m_place(place)
     {
         m_single = prepare(fields, 1);
         m_full = prepare(fields, kBatch);
@@ -285,14 +285,6 @@ private:
         qsizetype offset;
         qsizetype size;
     };
-
-    static QList<const FieldDef *> defs(const TableFileStore &store, const QList<int> &fields)
-    {
-        QList<const FieldDef *> defs;
-        for (int i : fields)
-            defs << &store.m_fields[i];
-        return defs;
-    }
 
     std::unique_ptr<SqliteStatement> prepare(const QList<int> &fields, int rows) const
     {

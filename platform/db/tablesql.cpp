@@ -24,6 +24,15 @@ QString TableSql::serverName(const QString &name)
     return folded;
 }
 
+QString TableSql::keyParameter(int number) const
+{
+    // A server takes an untyped parameter for the key column's type, which may be too narrow
+    // for the bounds the program passes (the least 64-bit number, to start from the first).
+    const QString parameter = u'?' + QString::number(number);
+    return m_engine == SqlEngine::Postgres ? QStringLiteral("CAST(%1 AS bigint)").arg(parameter)
+                                           : parameter;
+}
+
 QString TableSql::column(int field) const
 {
     const QString &name = m_fields[field].name;
@@ -68,14 +77,14 @@ QString TableSql::selectAll() const
 
 QString TableSql::selectAfter(const RecordFilter &filter, SqlParameters &parameters) const
 {
-    return selectFrom() + QStringLiteral("WHERE %1 > ?1%2 ORDER BY %1 LIMIT ?2 OFFSET ?3")
-                              .arg(m_key, andShown(filter, parameters));
+    return selectFrom() + QStringLiteral("WHERE %1 > %3%2 ORDER BY %1 LIMIT ?2 OFFSET ?3")
+                              .arg(m_key, andShown(filter, parameters), keyParameter(1));
 }
 
 QString TableSql::selectBefore(const RecordFilter &filter, SqlParameters &parameters) const
 {
-    return selectFrom() + QStringLiteral("WHERE %1 < ?1%2 ORDER BY %1 DESC LIMIT ?2 OFFSET ?3")
-                              .arg(m_key, andShown(filter, parameters));
+    return selectFrom() + QStringLiteral("WHERE %1 < %3%2 ORDER BY %1 DESC LIMIT ?2 OFFSET ?3")
+                              .arg(m_key, andShown(filter, parameters), keyParameter(1));
 }
 
 QString TableSql::count(const RecordFilter &filter, SqlParameters &parameters) const
@@ -88,11 +97,12 @@ QString TableSql::find(const RecordFilter &filter, const TextSearch &search, boo
                        SqlParameters &parameters) const
 {
     const QString shown = andShown(filter, parameters);
-    return QStringLiteral("SELECT %7 FROM %1 WHERE %7 %2 ?1 AND %7 %3 ?2%4 AND %5 "
+    return QStringLiteral("SELECT %7 FROM %1 WHERE %7 %2 %8 AND %7 %3 %9%4 AND %5 "
                           "ORDER BY %7 %6 LIMIT 1")
         .arg(m_qualified, forward ? QStringLiteral(">") : QStringLiteral("<"),
              forward ? QStringLiteral("<=") : QStringLiteral(">="), shown,
-             matches(search, parameters), forward ? QString() : QStringLiteral("DESC"), m_key);
+             matches(search, parameters), forward ? QString() : QStringLiteral("DESC"), m_key,
+             keyParameter(1), keyParameter(2));
 }
 
 QString TableSql::countMatches(const RecordFilter &filter, const TextSearch &search,

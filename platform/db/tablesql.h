@@ -27,6 +27,8 @@ public:
              SqlEngine engine = SqlEngine::Sqlite, const QString &key = QStringLiteral("rowid"));
 
     QString qualified() const;
+    // The column that holds the record's key.
+    const QString &key() const { return m_key; }
     // The column of field `field`, quoted: its declared name, on a server in lower case where it
     // is made of the letters A to Z (as an unquoted name folds), so that statements written
     // with unquoted names find it.
@@ -61,6 +63,8 @@ public:
 
 private:
     QString selectFrom() const;
+    // The parameter ?`number` that a key is compared with.
+    QString keyParameter(int number) const;
     QString names(const QList<int> &fields) const;
     // " AND " and the condition that `filter` puts on a record; "" when it shows every record.
     QString andShown(const RecordFilter &filter, SqlParameters &parameters) const;

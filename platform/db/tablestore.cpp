@@ -1,6 +1,8 @@
 #include "platform/db/tablestore.h"
 
 #include "platform/db/foldersession.h"
+#include "platform/db/pgsession.h"
+#include "platform/db/pgtablestore.h"
 #include "platform/db/querystore.h"
 #include "platform/db/sqlitequerystore.h"
 #include "platform/db/tabledef.h"
@@ -11,6 +13,12 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 #include <vector>
+
+TableStore::Loader::Loader(const QList<FieldDef> &declared, const QList<int> &fields)
+{
+    for (int i : fields)
+        m_fields << &declared[i];
+}
 
 void TableStore::Loader::add(const QList<QVariant> &values, qint64 line)
 {
@@ -23,6 +31,8 @@ void TableStore::Loader::add(const QList<QVariant> &values, qint64 line)
 
 std::unique_ptr<TableStore> openTableStore(const QString &location, const QString &tableName)
 {
+    if (isServerLocation(location))
+        return std::make_unique<PgTableStore>(location, tableName);
     return std::make_unique<TableFileStore>(location, tableName);
 }
 
@@ -49,21 +59,31 @@ std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QStrin
 
 QString tableLocation(const QString &location, const QString &tableName)
 {
+    if (isServerLocation(location))
+        return PgTableStore::location(location, tableName);
     return FolderSession::resolveFile(location, tableName);
 }
 
 bool tableExists(const QString &location, const QString &tableName)
 {
+    if (isServerLocation(location))
+        return PgTableStore::exists(location, tableName);
     return QFileInfo::exists(tableLocation(location, tableName));
 }
 
 bool canCreateTables(const QString &location)
 {
+    if (isServerLocation(location))
+        return PgTableStore::canCreate(location);
     return QFileInfo(location).isDir() && permitsWriting(location);
 }
 
 void createTable(const QString &location, const TableDef &def)
 {
+    if (isServerLocation(location)) {
+        PgTableStore::create(location, def);
+        return;
+    }
     const QString path = tableLocation(location, def.fileName);
     if (QFileInfo(location).isDir() && !permitsWriting(location) && !QFileInfo::exists(path))
         throw Error(

@@ -133,7 +133,8 @@ public:
         void add(const QList<QVariant> &values, qint64 line);
 
     protected:
-        explicit Loader(QList<const FieldDef *> fields) : m_fields(std::move(fields)) {}
+        // A loader for the fields `fields` (indexes) of the declared fields `declared`.
+        Loader(const QList<FieldDef> &declared, const QList<int> &fields);
         QList<const FieldDef *> m_fields;
     };
     // Runs `work` with a loader for records of `fields` (indexes of the declared fields) inside

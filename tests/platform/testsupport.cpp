@@ -3,6 +3,7 @@
 #include "platform/db/pgsession.h"
 #include "platform/db/sqlite.h"
 #include "platform/db/tablefile.h"
+#include "platform/db/tablestore.h"
 #include "platform/db/tdataset.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
@@ -121,10 +122,16 @@ ServerDatabase::~ServerDatabase()
     }
 }
 
-TableFolder::TableFolder(const QList<TableDef> &defs)
+TableFolder::TableFolder(const QList<TableDef> &defs) : m_defs(defs)
 {
-    for (const TableDef &def : defs)
-        tablefile::create(file(def.fileName), def);
+    if (!testServer().isEmpty())
+        m_server = std::make_unique<ServerDatabase>();
+    for (const TableDef &def : defs) {
+        if (m_server)
+            createTable(path(), def);
+        else
+            tablefile::create(file(def.fileName), def);
+    }
 }
 
 TableFolder::TableFolder(bool empty)
@@ -132,8 +139,38 @@ TableFolder::TableFolder(bool empty)
 {
 }
 
+TableFolder::~TableFolder() = default;
+
+QString TableFolder::path() const
+{
+    if (!m_server)
+        return m_dir.path();
+    return m_user.isEmpty() ? m_server->conninfo() : m_server->conninfo() + " user=" + m_user;
+}
+
+void TableFolder::makeReadOnly(const QString &fileName)
+{
+    if (!m_server) {
+        QFile::setPermissions(file(fileName), QFile::ReadOwner);
+        return;
+    }
+    // Users belong to the whole server, so every test shares this one.
+    const QString table = fileName.section(u'.', 0, 0).toLower();
+    sql(fileName,
+        QStringLiteral(
+            "DO $$ BEGIN CREATE ROLE vantorel_reader LOGIN; EXCEPTION WHEN "
+            "duplicate_object OR unique_violation THEN NULL; END $$; GRANT SELECT ON %1 TO "
+            "vantorel_reader")
+            .arg(table));
+    m_user = QStringLiteral("vantorel_reader");
+}
+
 void TableFolder::sql(const QString &fileName, const QString &statement) const
 {
+    if (m_server) {
+        PgSession::connect(path())->run(statement);
+        return;
+    }
     sqlite3 *db = nullptr;
     sqlite3_open(file(fileName).toUtf8().constData(), &db);
     char *message = nullptr;
@@ -148,6 +185,23 @@ void TableFolder::sql(const QString &fileName, const QString &statement) const
 QString TableFolder::storedValues(const QString &fileName, const QString &field, int limit) const
 {
     const QString table = fileName.section(u'.', 0, 0);
+    if (m_server) {
+        // Records in key order: the auto-numbered field's, else the hidden key's.
+        QString key = QStringLiteral("_key");
+        for (const TableDef &def : m_defs) {
+            for (const FieldDef &f : def.fields) {
+                if (def.fileName.compare(fileName, Qt::CaseInsensitive) == 0 &&
+                    f.kind == FieldKind::AutoInc)
+                    key = f.name.toLower();
+            }
+        }
+        return scalar(fileName,
+                      QStringLiteral("SELECT string_agg(coalesce(CAST(n AS text), 'blank'), ',' "
+                                     "ORDER BY k) FROM (SELECT \"%1\" n, \"%2\" k FROM \"%3\" "
+                                     "ORDER BY k LIMIT %4) AS q")
+                          .arg(field.toLower(), key, table.toLower(),
+                               limit < 0 ? QStringLiteral("ALL") : QString::number(limit)));
+    }
     return scalar(fileName, QStringLiteral("SELECT group_concat(ifnull(n, 'blank')) FROM (SELECT "
                                            "\"%1\" n FROM \"%2\" ORDER BY rowid LIMIT %3)")
                                 .arg(field, table)
@@ -156,6 +210,10 @@ QString TableFolder::storedValues(const QString &fileName, const QString &field,
 
 QString TableFolder::scalar(const QString &fileName, const QString &query) const
 {
+    if (m_server) {
+        const PgResult r = PgSession::connect(path())->exec(query);
+        return r.rows() > 0 && !r.isNull(0, 0) ? QString::fromUtf8(r.value(0, 0)) : QString();
+    }
     sqlite3 *db = nullptr;
     sqlite3_open(file(fileName).toUtf8().constData(), &db);
     QString value;

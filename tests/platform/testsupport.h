@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 class QFont;
 class QHeaderView;
@@ -68,27 +69,39 @@ private:
     QString m_conninfo;
 };
 
-// A temporary folder for table files, removed with the object.
+// A temporary folder for table files, removed with the object; or, when the test runs on the
+// test server, a fresh database there standing in for the folder, dropped with the object.
 class TableFolder
 {
 public:
-    // Makes an empty file of each table in `defs`.
+    // Makes an empty table of each table in `defs`.
     explicit TableFolder(const QList<TableDef> &defs);
-    // Makes an empty test table file unless `empty`.
+    // Makes an empty test table unless `empty`.
     explicit TableFolder(bool empty = false);
-    QString path() const { return m_dir.path(); }
+    ~TableFolder();
+    // Where the tables live: the folder, or the database's connection string.
+    QString path() const;
+    // A file in the folder (on a server, in a temporary folder of the test's own).
     QString file(const QString &name) const { return m_dir.filePath(name); }
+    bool onServer() const { return m_server != nullptr; }
 
-    // Runs SQL straight on a table file, as another program would.
+    // Makes the table read-only to the program: its file without write permission, or on a
+    // server the tables opened through path() from now on by a user who may only read them.
+    void makeReadOnly(const QString &fileName);
+
+    // Runs SQL straight on a table (its file, or the database), as another program would.
     void sql(const QString &fileName, const QString &statement) const;
     // The first column of the first row a query gives, as text.
     QString scalar(const QString &fileName, const QString &query) const;
-    // The stored values of a field in row order, joined by commas, "blank" for a blank one;
+    // The stored values of a field in record order, joined by commas, "blank" for a blank one;
     // the first `limit` of them, all when negative.
     QString storedValues(const QString &fileName, const QString &field, int limit = -1) const;
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<ServerDatabase> m_server;
+    QList<TableDef> m_defs;
+    QString m_user; // on a server, the user that path() names; "" for the test server's own
 };
 
 // Answers message boxes instead of a person while it lives, recording what they said.

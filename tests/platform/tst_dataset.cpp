@@ -333,7 +333,7 @@ void DataSetTest::refusals()
     TableFolder folder;
     folder.sql("items.DB", "INSERT INTO items (Code) VALUES (1)");
     if (readOnly)
-        QFile::setPermissions(folder.file("items.DB"), QFile::ReadOwner);
+        folder.makeReadOnly("items.DB");
     Items s(folder.path(), open);
     QCOMPARE(errorOf([&] { runOperations(s.table, script, s.number()); }), message);
 }
@@ -348,8 +348,7 @@ void DataSetTest::settleCollectsPendingTextFromControls()
     s.table.Append();
     box.type("12");
     s.table.First();
-    QCOMPARE(folder.scalar("items.DB", "SELECT group_concat(Code) FROM items"),
-             QStringLiteral("12"));
+    QCOMPARE(folder.storedValues("items.DB", "Code"), QStringLiteral("12"));
     QCOMPARE(s.table.State(), DataSetState::Browse);
     QCOMPARE(box.text, QStringLiteral("12"));
 
@@ -390,6 +389,8 @@ void DataSetTest::failedPostKeepsTheRecordPending()
     QFETCH(bool, lock);
     QFETCH(QString, message);
     TableFolder folder;
+    if (lock && folder.onServer())
+        QSKIP("a table file's own lock");
     folder.sql("items.DB", "INSERT INTO items (Code, Name) VALUES (1, '甲')");
     Items s(folder.path());
     TextLink box(&s.source, s.number());
@@ -410,20 +411,21 @@ void DataSetTest::failedPostKeepsTheRecordPending()
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
     }
-    QCOMPARE(folder.scalar("items.DB", "SELECT group_concat(Name) FROM items"),
-             QStringLiteral("甲"));
+    QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("甲"));
 
     // Once the cause is gone, the same record posts.
     box.type("2");
     s.table.Post();
-    QCOMPARE(folder.scalar("items.DB", "SELECT group_concat(Code || Name) FROM items"),
-             QStringLiteral("1甲,2乙"));
+    QCOMPARE(folder.storedValues("items.DB", "Code"), QStringLiteral("1,2"));
+    QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("甲,乙"));
 }
 
 void DataSetTest::storedValuesThatDoNotFitAreReported()
 {
     // Another program made this file without the checks and stored what it liked.
     TableFolder folder(true);
+    if (folder.onServer())
+        QSKIP("a server's columns hold values of their types only");
     folder.sql("items.DB", testtable::uncheckedCreate() +
                                "; INSERT INTO items (Code, Name) VALUES (1, '甲'), ('abc', '乙'), "
                                "(70000, '丙'), (4, '一二三四五六')");
