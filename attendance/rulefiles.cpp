@@ -199,7 +199,8 @@ void writeRules(const QString &location, const Rules &rules)
     const QList<StoredRecord> last =
         schedule->fetch(std::numeric_limits<qint64>::max(), false, 1, 0);
     if (last.isEmpty() ||
-        !schedule->update(last.first().key, values, QList<bool>(values.size(), true)))
+        schedule->update(last.first().key, values, QList<bool>(values.size(), true)) !=
+            TableStore::Update::Stored)
         schedule->insert(values);
 
     const auto calendar = openDeclaredTable(location, tables::calendar());

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -190,7 +192,68 @@ void PgSession::open()
 
 PgSession::~PgSession()
 {
+    m_notifier.reset();
     PQfinish(m_conn);
+}
+
+int PgSession::watch(const QString &table, std::function<void(qint64 key)> changed)
+{
+    if (!m_notifier) {
+        run(QStringLiteral("LISTEN ") + kChangeChannel);
+        m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+            PQconsumeInput(m_conn);
+            takeNotices();
+        });
+    }
+    m_watches.append({++m_lastWatch, table, std::move(changed)});
+    return m_lastWatch;
+}
+
+void PgSession::unwatch(int watch)
+{
+    m_watches.removeIf([&](const Watch &w) { return w.id == watch; });
+}
+
+void PgSession::takeNotices()
+{
+    if (!m_conn || !m_notifier)
+        return;
+    const bool idle = m_notices.isEmpty();
+    while (PGnotify *notice = PQnotifies(m_conn)) {
+        // This program's own writes are known to it already.
+        if (notice->be_pid != PQbackendPID(m_conn)) {
+            const QString payload = QString::fromUtf8(notice->extra);
+            m_notices.append({payload.section(u' ', 0, 0), payload.section(u' ', 1).toLongLong()});
+        }
+        PQfreemem(notice);
+    }
+    // Delivered later, from the event loop: a notice may arrive in the middle of the work of a
+    // dataset that it would tell to read again.
+    if (idle && !m_notices.isEmpty())
+        QTimer::singleShot(0, m_notifier.get(), [this] { deliverNotices(); });
+}
+
+void PgSession::deliverNotices()
+{
+    const QList<QPair<QString, qint64>> notices = std::exchange(m_notices, {});
+    for (const auto &[table, key] : notices) {
+        // A listener may end watches, its own or others', while it is told.
+        QList<int> ids;
+        for (const Watch &w : std::as_const(m_watches)) {
+            if (w.table == table)
+                ids << w.id;
+        }
+        for (int id : std::as_const(ids)) {
+            for (const Watch &w : std::as_const(m_watches)) {
+                if (w.id == id) {
+                    const std::function<void(qint64)> changed = w.changed;
+                    changed(key);
+                    break;
+                }
+            }
+        }
+    }
 }
 
 std::shared_ptr<PgSession> PgSession::forServer(const QString &conninfo)
@@ -262,8 +325,10 @@ PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parame
         values[size_t(i)] = parameters[i].isNull() ? nullptr : parameters[i].constData();
         lengths[size_t(i)] = int(parameters[i].size());
     }
-    return checked(PQexecPrepared(m_conn, name.constData(), int(parameters.size()), values.data(),
-                                  lengths.data(), nullptr, 0));
+    PgResult result = checked(PQexecPrepared(m_conn, name.constData(), int(parameters.size()),
+                                             values.data(), lengths.data(), nullptr, 0));
+    takeNotices();
+    return result;
 }
 
 PgResult PgSession::describe(const QString &sql)

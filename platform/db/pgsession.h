@@ -11,6 +11,7 @@
 #include <optional>
 
 class Error;
+class QSocketNotifier;
 struct pg_conn;
 struct pg_result;
 
@@ -111,6 +112,14 @@ public:
 
     pg_conn *handle() const { return m_conn; }
 
+    // The channel on which programs tell each other of the records they wrote: the notice is
+    // the table's name, a blank and the record's key (0 for any records).
+    static inline const QString kChangeChannel = QStringLiteral("vantorel_changes");
+    // Calls `changed` with the key of each record of `table` that another program reports
+    // written (0 for any records), from the event loop; returns the watch's number for unwatch.
+    int watch(const QString &table, std::function<void(qint64 key)> changed);
+    void unwatch(int watch);
+
     // Asks the user for the password of `server` (the connection string without it) when the
     // server wants one that libpq does not know; nothing when the user declines. Set by the
     // program; without it a missing password is an error.
@@ -130,6 +139,17 @@ private:
     // The name under which `sql` is prepared on this connection, preparing it the first time.
     QByteArray prepared(const QString &sql);
 
+    // Takes the notices libpq has received and has them delivered from the event loop.
+    void takeNotices();
+    void deliverNotices();
+
+    struct Watch
+    {
+        int id;
+        QString table;
+        std::function<void(qint64)> changed;
+    };
+
     QString m_conninfo;
     QString m_name;
     pg_conn *m_conn = nullptr;
@@ -137,4 +157,8 @@ private:
     int m_transactionDepth = 0;
     QByteArray m_sqlState;
     QString m_constraint;
+    QList<Watch> m_watches;
+    int m_lastWatch = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier; // while anything is watched
+    QList<QPair<QString, qint64>> m_notices;     // received, to be delivered
 };

@@ -173,7 +173,11 @@ PgTableStore::PgTableStore(const QString &conninfo, const QString &tableName)
     m_schema = QString::fromUtf8(schema.value(0, 0));
 }
 
-PgTableStore::~PgTableStore() = default;
+PgTableStore::~PgTableStore()
+{
+    if (m_watch)
+        m_session->unwatch(m_watch);
+}
 
 Error PgTableStore::inTable(const Error &e) const
 {
@@ -247,6 +251,7 @@ QList<StoredRecord> PgTableStore::records(const PgResult &rows) const
     for (int r = 0; r < rows.rows(); ++r) {
         StoredRecord &record = records.emplace_back();
         record.key = rows.number(r, 0);
+        record.version = rows.number(r, int(m_fields.size() + 1));
         record.invalid.fill(false, m_fields.size());
         for (qsizetype i = 0; i < m_fields.size(); ++i) {
             const int column = int(i + 1);
@@ -347,15 +352,24 @@ qint64 PgTableStore::insert(const QList<QVariant> &values)
     for (int i : fields)
         parameters << values[i];
     try {
-        const PgResult r = m_session->exec(
-            m_sql->insert(fields) + QStringLiteral(" RETURNING ") + m_sql->key(), parameters);
+        const PgResult r = m_session->exec(notifying(m_sql->insert(fields)), parameters);
         return r.number(0, 0);
     } catch (const Error &e) {
         fail(e, values, fields);
     }
 }
 
-bool PgTableStore::update(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned)
+QString PgTableStore::notifying(const QString &statement) const
+{
+    // One statement writes and tells: the notice goes out when its transaction commits.
+    return QStringLiteral("WITH written AS (%1 RETURNING %2) SELECT %2, pg_notify(%3, %4 || ' ' "
+                          "|| %2) FROM written")
+        .arg(statement, m_sql->key(), sqlite::literal(PgSession::kChangeChannel),
+             sqlite::literal(m_table));
+}
+
+TableStore::Update PgTableStore::update(qint64 key, const QList<QVariant> &values,
+                                        const QList<bool> &assigned, qint64 version)
 {
     QList<int> fields;
     QList<QVariant> parameters;
@@ -366,9 +380,18 @@ bool PgTableStore::update(qint64 key, const QList<QVariant> &values, const QList
         }
     }
     if (fields.isEmpty())
-        return true;
+        return Update::Stored;
+    parameters << key;
+    if (version != 0)
+        parameters << version;
     try {
-        return m_session->exec(m_sql->update(fields), parameters << key).changed() != 0;
+        if (m_session->exec(notifying(m_sql->update(fields, version != 0)), parameters).rows() > 0)
+            return Update::Stored;
+        return number(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1")
+                          .arg(m_sql->qualified(), m_sql->key()),
+                      {key})
+                   ? Update::Changed
+                   : Update::Missing;
     } catch (const Error &e) {
         fail(e, values, fields);
     }
@@ -377,10 +400,17 @@ bool PgTableStore::update(qint64 key, const QList<QVariant> &values, const QList
 void PgTableStore::remove(qint64 key)
 {
     try {
-        m_session->exec(m_sql->remove(), {key});
+        m_session->exec(notifying(m_sql->remove()), {key});
     } catch (const Error &e) {
         throw inTable(e);
     }
+}
+
+void PgTableStore::watch(std::function<void(qint64 key)> changed)
+{
+    if (m_watch)
+        m_session->unwatch(m_watch);
+    m_watch = m_session->watch(m_table, std::move(changed));
 }
 
 void PgTableStore::lock(qint64 key)
@@ -523,6 +553,9 @@ void PgTableStore::load(const QList<int> &fields, const RecordPlace &place,
             ServerLoader loader(*this, fields, place);
             work(loader);
             loader.flush();
+            // Many records at once: the others read the table again.
+            m_session->exec(QStringLiteral("SELECT pg_notify(?1, ?2)"),
+                            {PgSession::kChangeChannel, QString(m_table + QStringLiteral(" 0"))});
         });
     } catch (const Error &e) {
         throw inTable(e);

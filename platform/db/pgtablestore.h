@@ -47,8 +47,10 @@ public:
                                bool forward) override;
     int countMatches(const TextSearch &search) override;
     qint64 insert(const QList<QVariant> &values) override;
-    bool update(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned) override;
+    Update update(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned,
+                  qint64 version) override;
     void remove(qint64 key) override;
+    void watch(std::function<void(qint64 key)> changed) override;
     void lock(qint64 key) override;
     void unlock(qint64 key) override;
     void load(const QList<int> &fields, const RecordPlace &place,
@@ -65,6 +67,9 @@ private:
     // A write the server refused: a key value used twice names its field and value.
     [[noreturn]] void fail(const Error &e, const QList<QVariant> &values,
                            const QList<int> &fields) const;
+    // `statement` (an insert, update or delete of one record) that also tells the other
+    // programs which record it wrote, giving that record's key.
+    QString notifying(const QString &statement) const;
     // The field whose unique constraint the last refusal names, or -1.
     int violatedField() const;
     QList<StoredRecord> records(const PgResult &rows) const;
@@ -82,6 +87,7 @@ private:
     std::unique_ptr<TableSql> m_sql;
     QHash<QString, int> m_uniqueFields; // unique constraint -> field
     RecordFilter m_filter;
+    int m_watch = 0;                // the session's watch of this table, 0 for none
     QString m_forward, m_backward;  // the reading statements for the filter
     QList<QVariant> m_filterValues; // their parameters after the third
 };

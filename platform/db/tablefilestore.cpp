@@ -123,22 +123,24 @@ qint64 TableFileStore::insert(const QList<QVariant> &values)
     return sqlite3_last_insert_rowid(m_session->handle());
 }
 
-bool TableFileStore::update(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned)
+TableStore::Update TableFileStore::update(qint64 key, const QList<QVariant> &values,
+                                          const QList<bool> &assigned, qint64)
 {
+    // A table file keeps no versions: the record lock and the comparison at Edit serve.
     QList<int> fields;
     for (int i = 0; i < assigned.size(); ++i) {
         if (assigned[i])
             fields << i;
     }
     if (fields.isEmpty())
-        return true;
+        return Update::Stored;
     SqliteStatement update(m_session->handle(), m_stmts->sql.update(fields));
     int index = 1;
     for (int i : std::as_const(fields))
         tablefile::bindValue(update, index++, m_fields[i], values[i]);
     update.bindInt(index, key);
     write(update, values, fields);
-    return sqlite3_changes(m_session->handle()) != 0;
+    return sqlite3_changes(m_session->handle()) != 0 ? Update::Stored : Update::Missing;
 }
 
 void TableFileStore::remove(qint64 key)

@@ -28,7 +28,8 @@ public:
                                bool forward) override;
     int countMatches(const TextSearch &search) override;
     qint64 insert(const QList<QVariant> &values) override;
-    bool update(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned) override;
+    Update update(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned,
+                  qint64 version) override;
     void remove(qint64 key) override;
     void lock(qint64 key) override;
     void unlock(qint64 key) override;

@@ -67,7 +67,11 @@ QString TableSql::selectFrom() const
     QList<int> all;
     for (qsizetype i = 0; i < m_fields.size(); ++i)
         all << int(i);
-    return QStringLiteral("SELECT %1, %2 FROM %3 ").arg(m_key, names(all), m_qualified);
+    // A server's row version last: the transaction that wrote the row.
+    const QString version = m_engine == SqlEngine::Postgres
+                                ? QStringLiteral(", CAST(CAST(xmin AS text) AS bigint)")
+                                : QString();
+    return QStringLiteral("SELECT %1, %2%3 FROM %4 ").arg(m_key, names(all), version, m_qualified);
 }
 
 QString TableSql::selectAll() const
@@ -166,13 +170,14 @@ QString TableSql::insert(const QList<int> &fields, int rows) const
         .arg(m_qualified, names(fields), QStringList(rows, row).join(u','));
 }
 
-QString TableSql::update(const QList<int> &fields) const
+QString TableSql::update(const QList<int> &fields, bool ofVersion) const
 {
     QStringList sets;
     for (int i : fields)
         sets << column(i) + QStringLiteral(" = ?");
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-        .arg(m_qualified, sets.join(QStringLiteral(", ")), m_key);
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+        .arg(m_qualified, sets.join(QStringLiteral(", ")), m_key,
+             ofVersion ? QStringLiteral(" AND xmin = CAST(CAST(? AS text) AS xid)") : QString());
 }
 
 QString TableSql::remove() const

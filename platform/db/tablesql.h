@@ -38,7 +38,8 @@ public:
     // The fields that an insert names: all but those the file numbers or computes itself.
     QList<int> insertableFields() const;
 
-    // Every record in key order.
+    // Every record in key order. On a server, the record's version (see StoredRecord) follows
+    // the fields.
     QString selectAll() const;
     // Up to ?2 records after key ?1 in key order, skipping ?3; before it, nearest first. Only
     // those that `filter` shows; its parameters number from ?4.
@@ -56,8 +57,9 @@ public:
                          SqlParameters &parameters) const;
     // `rows` records of `fields` at once, their values bound row by row.
     QString insert(const QList<int> &fields, int rows = 1) const;
-    // Sets `fields` of the record whose key is bound after their values.
-    QString update(const QList<int> &fields) const;
+    // Sets `fields` of the record whose key is bound after their values; when `ofVersion` (on a
+    // server), only while the record is of the version bound after the key.
+    QString update(const QList<int> &fields, bool ofVersion = false) const;
     // Removes the record whose key is ?1.
     QString remove() const;
 

@@ -23,6 +23,9 @@ struct StoredRecord
     // field. The value itself reads as blank, and its field is marked in `invalid`.
     QString problem;
     QList<bool> invalid;
+    // The record's version where the storage keeps one (a server's row version), so that a
+    // write can tell whether it changed since it was read; 0 where it keeps none.
+    qint64 version = 0;
 };
 
 // A condition on one declared field (an index into the declared fields): its stored value
@@ -102,8 +105,17 @@ public:
     // used, a value the storage refuses, a write that fails).
     virtual qint64 insert(const QList<QVariant> &values) = 0;
     // Stores the fields marked in `assigned` of the record of `key`, leaving the others as
-    // stored. False, storing nothing, when there is no record of `key` (deleted meanwhile).
-    virtual bool update(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned) = 0;
+    // stored. Missing, storing nothing, when there is no record of `key` (deleted meanwhile);
+    // Changed, storing nothing, when `version` is not 0 and the record is no longer of that
+    // version (changed meanwhile, by another program or a script).
+    enum class Update { Stored, Missing, Changed };
+    virtual Update update(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned,
+                          qint64 version = 0) = 0;
+
+    // Calls `changed` whenever another program reports a change of the table: the key of the
+    // record it changed, or 0 when it may have changed any. The call comes from the event loop,
+    // never from within a call of the store. Storages that hear of no changes ignore it.
+    virtual void watch(std::function<void(qint64 key)> changed) { Q_UNUSED(changed); }
     // Deletes the record of `key`.
     virtual void remove(qint64 key) = 0;
 

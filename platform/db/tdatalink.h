@@ -13,6 +13,7 @@ enum class DataEvent {
     RecordChanged, // another current record, or the current one read again
     FieldChanged,  // one field of the current record was assigned
     UpdateData,    // write pending text into the fields now (may throw the field's error)
+    RowsChanged,   // records other than the current one may have changed: show them again
 };
 
 // The seam between a dataset and a bound control: the control derives from it and is told of

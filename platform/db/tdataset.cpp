@@ -154,10 +154,18 @@ void TDataSet::Post()
         throw error(QStringLiteral("Dataset not in edit or insert mode"));
     updateRecord();
     qint64 key = currentKey();
-    if (m_state == DataSetState::Insert)
+    if (m_state == DataSetState::Insert) {
         key = storeNew(m_pending);
-    else
-        storeChanges(key, m_pending, m_assigned);
+    } else if (!storeChanges(key, m_current->version, m_pending, m_assigned)) {
+        // Changed meanwhile by someone who took no lock. What was typed stays pending; the
+        // record is read again, so that a second Post stores it over the other change.
+        if (std::optional<StoredRecord> stored = fetchKey(key))
+            m_current = std::move(stored);
+        throw error(QStringLiteral(
+            "The record was changed by another user since it was read; nothing was stored. What "
+            "you typed is still pending: post again to store it over the other change, or "
+            "cancel to see the stored values"));
+    }
     // Stored: the record is pending no more, even when reading it back fails.
     StoredRecord stored{key, m_pending, {}, QList<bool>(m_pending.size(), false)};
     if (m_state == DataSetState::Edit && m_current) {
@@ -454,7 +462,7 @@ qint64 TDataSet::storeNew(const QList<QVariant> &)
     throw error(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-void TDataSet::storeChanges(qint64, const QList<QVariant> &, const QList<bool> &)
+bool TDataSet::storeChanges(qint64, qint64, const QList<QVariant> &, const QList<bool> &)
 {
     throw error(QStringLiteral("Cannot modify a read-only dataset"));
 }
@@ -615,6 +623,26 @@ void TDataSet::setState(DataSetState state)
         return;
     m_state = state;
     notify(DataEvent::StateChanged);
+}
+
+void TDataSet::storedElsewhere(qint64 key)
+{
+    if (!Active())
+        return;
+    ++m_version;
+    try {
+        if (m_state == DataSetState::Browse && m_current && (key == 0 || key == m_current->key)) {
+            if (std::optional<StoredRecord> again = fetchKey(m_current->key)) {
+                m_current = std::move(again);
+                notify(DataEvent::RecordChanged);
+            } else {
+                showNearest();
+            }
+            return;
+        }
+        notify(DataEvent::RowsChanged);
+    } catch (const Error &) {
+    }
 }
 
 void TDataSet::notify(DataEvent event, TField *field)

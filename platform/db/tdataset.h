@@ -236,10 +236,11 @@ protected:
     // that differ, so that a walk does not make and free a whole record per row. The state
     // rules are those of any move; a pending record is settled before.
     virtual bool fetchNextInto(StoredRecord &record);
-    // Stores a new record and returns its key; stores the assigned fields of an edited record;
+    // Stores a new record and returns its key; stores the assigned fields of an edited record
+    // (false, storing nothing, when it is no longer of `version`: see TableStore::update);
     // deletes a record. Each is durable when it returns, or throws and changes nothing.
     virtual qint64 storeNew(const QList<QVariant> &values);
-    virtual void storeChanges(qint64 key, const QList<QVariant> &values,
+    virtual bool storeChanges(qint64 key, qint64 version, const QList<QVariant> &values,
                               const QList<bool> &assigned);
     virtual void storeDelete(qint64 key);
     // The storage's lock on one record against other programs, taken without waiting: throws
@@ -256,6 +257,12 @@ protected:
 
     // Throws the closed-dataset error on an inactive dataset.
     void checkActive() const;
+
+    // Another program changed the stored record of `key` (0: any records). What shows is read
+    // again: the current record in browse state (the nearest one when it is gone), the others
+    // by the controls. A pending record, and which record is current, stay as they are. Throws
+    // nothing: a read that fails here fails again at the user's next step, where it is shown.
+    void storedElsewhere(qint64 key);
 
 private:
     std::optional<StoredRecord> fetchOne(qint64 key, bool forward, int skip = 0);

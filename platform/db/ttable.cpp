@@ -17,6 +17,7 @@ void TTable::doOpen()
     std::unique_ptr<TableStore> store = openTableStore(folder(), m_tableName);
     try {
         store->declare(declared);
+        store->watch([this](qint64 key) { storedElsewhere(key); });
         m_store = std::move(store);
     } catch (const Error &e) {
         // Storage failures keep the storage's words; a field that does not fit is the table's.
@@ -41,13 +42,16 @@ qint64 TTable::storeNew(const QList<QVariant> &values)
     return m_store->insert(values);
 }
 
-void TTable::storeChanges(qint64 key, const QList<QVariant> &values, const QList<bool> &assigned)
+bool TTable::storeChanges(qint64 key, qint64 version, const QList<QVariant> &values,
+                          const QList<bool> &assigned)
 {
     // Only the fields that were assigned are written: a value nobody touched stays as stored,
     // even one that another program wrote outside its kind.
-    if (!m_store->update(key, values, assigned))
+    const TableStore::Update result = m_store->update(key, values, assigned, version);
+    if (result == TableStore::Update::Missing)
         throw error(
             QStringLiteral("The record was deleted by another program; nothing was stored"));
+    return result == TableStore::Update::Stored;
 }
 
 void TTable::storeDelete(qint64 key)

@@ -28,7 +28,7 @@ protected:
     void doClose() override;
     QList<StoredRecord> fetchRecords(qint64 key, bool forward, int count, int skip) override;
     qint64 storeNew(const QList<QVariant> &values) override;
-    void storeChanges(qint64 key, const QList<QVariant> &values,
+    bool storeChanges(qint64 key, qint64 version, const QList<QVariant> &values,
                       const QList<bool> &assigned) override;
     void storeDelete(qint64 key) override;
     void lockRecord(qint64 key) override;

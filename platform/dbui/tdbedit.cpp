@@ -57,6 +57,8 @@ void TDBEdit::dataEvent(DataEvent event, TField *changed)
     case DataEvent::UpdateData:
         writeBack();
         break;
+    case DataEvent::RowsChanged:
+        break;
     }
 }
 

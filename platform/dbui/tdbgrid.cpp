@@ -239,6 +239,7 @@ void TDBGrid::dataEvent(DataEvent event, TField *field)
         break;
     case DataEvent::StateChanged:
     case DataEvent::RecordChanged:
+    case DataEvent::RowsChanged:
         rebuild();
         break;
     case DataEvent::FieldChanged:

@@ -84,6 +84,8 @@ private slots:
     void failedPostKeepsTheRecordPending();
     void storedValuesThatDoNotFitAreReported();
     void closingDropsThePendingRecord();
+    void postAfterAChangeWithoutTheLock();
+    void changesByAnotherProgramShow();
 };
 
 void DataSetTest::operations_data()
@@ -466,6 +468,68 @@ void DataSetTest::closingDropsThePendingRecord()
     QCOMPARE(folder.scalar("items.DB", "SELECT count(*) FROM items"), QStringLiteral("0"));
     s.table.Open();
     QVERIFY(s.table.IsEmpty());
+}
+
+void DataSetTest::postAfterAChangeWithoutTheLock()
+{
+    TableFolder folder;
+    if (!folder.onServer())
+        QSKIP("a table file keeps no row versions");
+    folder.sql("items.DB", "INSERT INTO items (Code, Name) VALUES (1, 'a')");
+    Items s(folder.path());
+    TField *name = s.table.FieldByName("Name");
+    s.table.Edit();
+    name->setText("mine");
+    // A script changes the record, taking no lock.
+    folder.sql("items.DB", "UPDATE items SET Name = 'script'");
+    const QString error = errorOf([&] { s.table.Post(); });
+    QVERIFY2(error.contains("changed by another user since it was read; nothing was stored"),
+             qPrintable(error));
+    QCOMPARE(s.table.State(), DataSetState::Edit);
+    QCOMPARE(name->DisplayText(), QStringLiteral("mine"));
+    QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("script"));
+    // Told, the user posts again: what was typed is stored.
+    s.table.Post();
+    QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("mine"));
+}
+
+void DataSetTest::changesByAnotherProgramShow()
+{
+    TableFolder folder;
+    if (!folder.onServer())
+        QSKIP("table files tell no one of their changes");
+    folder.sql("items.DB", "INSERT INTO items (Code, Name) VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    Items mine(folder.path());
+    // Another connection string is another session: another program to the server.
+    Items other(folder.path() + " application_name=other");
+    TextLink box(&mine.source, mine.table.FieldByName("Name"));
+    TField *name = mine.table.FieldByName("Name");
+
+    // The current record, changed elsewhere, is read again where it stands.
+    other.table.Edit();
+    other.table.FieldByName("Name")->setText("x");
+    other.table.Post();
+    QTRY_COMPARE(name->DisplayText(), QStringLiteral("x"));
+    QCOMPARE(mine.table.currentKey(), 1);
+
+    // A pending edit is left alone; the controls hear that other records changed.
+    mine.table.Edit();
+    name->setText("typed");
+    box.events.clear();
+    other.table.Next();
+    other.table.Edit();
+    other.table.FieldByName("Name")->setText("y");
+    other.table.Post();
+    QTRY_VERIFY(box.events.contains(DataEvent::RowsChanged));
+    QCOMPARE(mine.table.State(), DataSetState::Edit);
+    QCOMPARE(name->DisplayText(), QStringLiteral("typed"));
+    mine.table.Cancel();
+
+    // The current record deleted elsewhere: the nearest one shows.
+    other.table.First();
+    other.table.Delete();
+    QTRY_COMPARE(mine.table.currentKey(), 2);
+    QCOMPARE(name->DisplayText(), QStringLiteral("y"));
 }
 
 QTEST_GUILESS_MAIN(DataSetTest)
