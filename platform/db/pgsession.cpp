@@ -170,12 +170,14 @@ void PgSession::open()
     PQfinish(m_conn);
     m_prepared.clear();
     m_transactionDepth = 0;
-    m_conn = attempt(QByteArray());
+    // A password the user gave serves again when the connection is made anew.
+    m_conn = attempt(m_password);
     if (PQstatus(m_conn) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn) &&
         passwordPrompt()) {
         if (const std::optional<QString> password = passwordPrompt()(m_name)) {
             PQfinish(m_conn);
-            m_conn = attempt(password->toUtf8());
+            m_password = password->toUtf8();
+            m_conn = attempt(m_password);
         }
     }
     if (PQstatus(m_conn) != CONNECTION_OK) {
@@ -200,14 +202,23 @@ int PgSession::watch(const QString &table, std::function<void(qint64 key)> chang
 {
     if (!m_notifier) {
         run(QStringLiteral("LISTEN ") + kChangeChannel);
-        m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
-            PQconsumeInput(m_conn);
-            takeNotices();
-        });
+        listen();
     }
     m_watches.append({++m_lastWatch, table, std::move(changed)});
     return m_lastWatch;
+}
+
+void PgSession::listen()
+{
+    m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+        // A connection lost while idle shows here first; the next statement makes it again.
+        if (!PQconsumeInput(m_conn)) {
+            m_notifier->setEnabled(false);
+            return;
+        }
+        takeNotices();
+    });
 }
 
 void PgSession::unwatch(int watch)
@@ -314,7 +325,51 @@ PgResult PgSession::exec(const QString &sql, const QList<QVariant> &parameters)
     return execText(sql, texts);
 }
 
+bool PgSession::connected() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void PgSession::reconnect()
+{
+    // The locks went with the lost connection; taken again, so that what the program holds
+    // stays held. One that another program took meanwhile is lost: a write under it must fail.
+    const QHash<QPair<qint32, qint32>, int> held = std::exchange(m_locks, {});
+    const bool watched = m_notifier != nullptr;
+    m_notifier.reset();
+    open();
+    if (watched) {
+        run(QStringLiteral("LISTEN ") + kChangeChannel);
+        listen();
+    }
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        for (int i = 0; i < it.value(); ++i) {
+            if (!tryLock(it.key().first, it.key().second)) {
+                throw error(QStringLiteral("the connection was lost, and another user locked a "
+                                           "record that this program held meanwhile"));
+            }
+        }
+    }
+}
+
 PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parameters)
+{
+    // A connection lost outside a transaction is made again, and a statement that failed with
+    // it is run once more: it was a transaction of its own, which the server undid whole.
+    // Inside a transaction the failure stands, as the earlier statements are lost.
+    if (m_transactionDepth == 0 && m_conn && !connected())
+        reconnect();
+    try {
+        return execOnce(sql, parameters);
+    } catch (const Error &) {
+        if (m_transactionDepth > 0 || !m_conn || connected())
+            throw;
+    }
+    reconnect();
+    return execOnce(sql, parameters);
+}
+
+PgResult PgSession::execOnce(const QString &sql, const QList<QByteArray> &parameters)
 {
     if (!m_conn)
         throw error(QStringLiteral("not connected"));
@@ -356,6 +411,17 @@ void PgSession::run(const QString &sql)
 {
     if (!m_conn)
         throw error(QStringLiteral("not connected"));
+    // As execText: outside a transaction, once more on a new connection when it was lost.
+    if (m_transactionDepth == 0 && !connected())
+        reconnect();
+    try {
+        checked(PQexec(m_conn, sql.toUtf8().constData()));
+        return;
+    } catch (const Error &) {
+        if (m_transactionDepth > 0 || connected())
+            throw;
+    }
+    reconnect();
     checked(PQexec(m_conn, sql.toUtf8().constData()));
 }
 
@@ -383,15 +449,23 @@ bool PgSession::tryLock(qint32 table, qint32 key)
 {
     const PgResult r = exec(QStringLiteral("SELECT pg_try_advisory_lock(?1::int4, ?2::int4)"),
                             {QVariant(table), QVariant(key)});
-    return r.value(0, 0) == "t";
+    const bool taken = r.value(0, 0) == "t";
+    if (taken)
+        ++m_locks[{table, key}];
+    return taken;
 }
 
 void PgSession::unlock(qint32 table, qint32 key)
 {
+    const auto held = m_locks.find({table, key});
+    if (held != m_locks.end() && --held.value() == 0)
+        m_locks.erase(held);
     // A lost connection has let go of its locks already.
     try {
-        exec(QStringLiteral("SELECT pg_advisory_unlock(?1::int4, ?2::int4)"),
-             {QVariant(table), QVariant(key)});
+        if (connected()) {
+            execOnce(QStringLiteral("SELECT pg_advisory_unlock(?1::int4, ?2::int4)"),
+                     {QByteArray::number(table), QByteArray::number(key)});
+        }
     } catch (const Error &) {
     }
 }

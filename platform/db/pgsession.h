@@ -133,6 +133,13 @@ public:
 private:
     explicit PgSession(const QString &conninfo);
     void open();
+    bool connected() const;
+    // Connects again after the connection was lost: statements prepared again as used, the
+    // changes of others listened to, and the record locks this program held taken again.
+    void reconnect();
+    PgResult execOnce(const QString &sql, const QList<QByteArray> &parameters);
+    // Watches the connection for the notices of others.
+    void listen();
     // Throws the error that `result` (or, when null, the connection) reports, unless it is
     // a success.
     PgResult checked(pg_result *result);
@@ -152,11 +159,13 @@ private:
 
     QString m_conninfo;
     QString m_name;
+    QByteArray m_password; // as the user typed it, when libpq knew none
     pg_conn *m_conn = nullptr;
     QHash<QString, QByteArray> m_prepared; // statement text -> name prepared on this connection
     int m_transactionDepth = 0;
     QByteArray m_sqlState;
     QString m_constraint;
+    QHash<QPair<qint32, qint32>, int> m_locks; // advisory locks held, and how often
     QList<Watch> m_watches;
     int m_lastWatch = 0;
     std::unique_ptr<QSocketNotifier> m_notifier; // while anything is watched

@@ -86,6 +86,8 @@ private slots:
     void closingDropsThePendingRecord();
     void postAfterAChangeWithoutTheLock();
     void changesByAnotherProgramShow();
+    void postAfterTheConnectionWasLost_data();
+    void postAfterTheConnectionWasLost();
 };
 
 void DataSetTest::operations_data()
@@ -530,6 +532,47 @@ void DataSetTest::changesByAnotherProgramShow()
     other.table.Delete();
     QTRY_COMPARE(mine.table.currentKey(), 2);
     QCOMPARE(name->DisplayText(), QStringLiteral("y"));
+}
+
+void DataSetTest::postAfterTheConnectionWasLost_data()
+{
+    QTest::addColumn<bool>("lockedMeanwhile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stored on a new connection") << false << "";
+    QTest::newRow("locked meanwhile") << true << "another user locked a record";
+}
+
+void DataSetTest::postAfterTheConnectionWasLost()
+{
+    QFETCH(bool, lockedMeanwhile);
+    QFETCH(QString, message);
+    TableFolder folder;
+    if (!folder.onServer())
+        QSKIP("a table file has no connection to lose");
+    folder.sql("items.DB", "INSERT INTO items (Code, Name) VALUES (1, 'a')");
+    Items s(folder.path());
+    Items other(folder.path() + " application_name=other", false);
+    TField *name = s.table.FieldByName("Name");
+    s.table.Edit();
+    name->setText("kept");
+    // The server ends the program's connection, as a restart or a network fault would; the
+    // record lock goes with it.
+    folder.sql("items.DB", "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE "
+                           "datname = current_database() AND pid <> pg_backend_pid()");
+    if (lockedMeanwhile) {
+        other.table.Open();
+        other.table.Edit();
+    }
+    const QString error = errorOf([&] { s.table.Post(); });
+    if (message.isEmpty()) {
+        QCOMPARE(error, QString());
+        QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("kept"));
+        return;
+    }
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QCOMPARE(s.table.State(), DataSetState::Edit);
+    QCOMPARE(name->DisplayText(), QStringLiteral("kept"));
+    QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("a"));
 }
 
 QTEST_GUILESS_MAIN(DataSetTest)
