@@ -8,12 +8,17 @@
 #include "forms/unit5.h"
 #include "forms/unit8.h"
 #include "forms/unit9.h"
+#include "platform/db/pgsession.h"
 #include "platform/db/tdataset.h"
+#include "platform/ui/passworddialog.h"
 #include "platform/ui/tapplication.h"
 #include "report/unit4.h"
 
 void CreateModules(TApplication &app)
 {
+    // A database server that wants a password libpq does not know asks the user for it.
+    PgSession::setPasswordPrompt(askPassword);
+
     app.CreateForm(Form1);
     app.CreateForm(Form2);
     app.CreateForm(Form3);

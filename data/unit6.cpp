@@ -1,5 +1,8 @@
 #include "data/unit6.h"
 
+#include "platform/db/pgsession.h"
+#include "platform/ui/messagebox.h"
+
 #include "data/tables.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
@@ -98,20 +101,36 @@ QString TData1::executableFolder()
     return path.left(path.lastIndexOf(u'/') + 1);
 }
 
-QString TData1::databaseLocation(const QString &programFolder)
+QString TData1::databaseLocation(const QString &programFolder, QString *warning)
 {
     const QString chosen = qEnvironmentVariable("VANTOREL_DATABASE").trimmed();
     if (!chosen.isEmpty())
         return chosen;
+    const QString ini = QDir(programFolder).filePath(QStringLiteral("vantorel.ini"));
     const std::optional<QString> server =
-        iniValue(QDir(programFolder).filePath(QStringLiteral("vantorel.ini")),
-                 QStringLiteral("database"), QStringLiteral("server"));
-    return server && !server->isEmpty() ? *server : programFolder;
+        iniValue(ini, QStringLiteral("database"), QStringLiteral("server"));
+    if (!server || server->isEmpty())
+        return programFolder;
+    // A file beside the program is read by anyone who can read the program.
+    if (PgSession::holdsPassword(*server)) {
+        if (warning) {
+            *warning = QStringLiteral("%1 holds a password for the database server; it is not "
+                                      "used. Keep it in the password file of PostgreSQL "
+                                      "(~/.pgpass), or type it when the server asks for it.")
+                           .arg(QDir::toNativeSeparators(ini));
+        }
+        return PgSession::withoutPassword(*server).value_or(*server);
+    }
+    return *server;
 }
 
 void TData1::DataModuleCreate(QObject * /*Sender*/)
 {
-    const QString location = databaseLocation(executableFolder());
+    QString warning;
+    const QString location = databaseLocation(executableFolder(), &warning);
+    if (!warning.isEmpty()) {
+        showMessageBox({warning, QStringLiteral("Vantorel"), MsgButtons::OK, MsgIcon::Warning});
+    }
     for (QObject *c : Components()) {
         if (auto *dataset = qobject_cast<TDataSet *>(c))
             dataset->setDatabaseName(location);

@@ -41,8 +41,10 @@ public:
     // Where the tables are for a program in `programFolder`: the connection string of a
     // database server from the environment variable VANTOREL_DATABASE, else from the line
     // `server=` of the section [database] of vantorel.ini in that folder, else the table files
-    // of the folder itself. Throws when vantorel.ini is there but cannot be read.
-    static QString databaseLocation(const QString &programFolder);
+    // of the folder itself. Throws when vantorel.ini is there but cannot be read. A password
+    // written into vantorel.ini is left out, and `warning` says so: passwords belong in libpq's
+    // password file or are typed when the server asks.
+    static QString databaseLocation(const QString &programFolder, QString *warning = nullptr);
 
     // The folder of the running executable, with its trailing separator.
     static QString executableFolder();

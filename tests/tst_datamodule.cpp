@@ -98,23 +98,31 @@ void DataModuleTest::serverChosenBySettingsOrEnvironment_data()
     QTest::addColumn<QString>("ini"); // vantorel.ini's text; none when null
     QTest::addColumn<QString>("environment");
     QTest::addColumn<QString>("expected"); // "folder" for the program's folder
+    QTest::addColumn<bool>("warned");      // that the ini file holds a password
 
     const QString server = QStringLiteral("host=office-pc dbname=attendance user=clerk1");
-    QTest::newRow("no settings") << QString() << QString() << "folder";
-    QTest::newRow("server") << "[database]\nserver=" + server + "\n" << QString() << server;
+    QTest::newRow("no settings") << QString() << QString() << "folder" << false;
+    QTest::newRow("server") << "[database]\nserver=" + server + "\n"
+                            << QString() << server << false;
     QTest::newRow("taken as written") << "; the office's server\r\n[Database]\r\n  Server = "
                                          "options='-c a=b,c' " +
                                              server + "  \r\n"
-                                      << QString() << "options='-c a=b,c' " + server;
+                                      << QString() << "options='-c a=b,c' " + server << false;
     QTest::newRow("environment wins") << "[database]\nserver=" + server << "dbname=other"
-                                      << "dbname=other";
+                                      << "dbname=other" << false;
     QTest::newRow("environment alone") << QString() << "postgresql://office-pc/attendance"
-                                       << "postgresql://office-pc/attendance";
-    QTest::newRow("blank server") << "[database]\nserver=\n" << QString() << "folder";
+                                       << "postgresql://office-pc/attendance" << false;
+    QTest::newRow("blank server") << "[database]\nserver=\n" << QString() << "folder" << false;
     QTest::newRow("another section") << "[report]\nserver=" + server + "\n[database]\n"
-                                     << QString() << "folder";
+                                     << QString() << "folder" << false;
     QTest::newRow("commented out") << "[database]\n#server=" + server + "\n"
-                                   << QString() << "folder";
+                                   << QString() << "folder" << false;
+    // Passwords stay out of a file beside the program: left out, with a warning.
+    QTest::newRow("password in the ini")
+        << "[database]\nserver=host=office-pc password='s3cret word' dbname=attendance\n"
+        << QString() << "dbname=attendance host=office-pc" << true;
+    QTest::newRow("password from the environment") << QString() << "host=office-pc password=s3cret"
+                                                   << "host=office-pc password=s3cret" << false;
 }
 
 void DataModuleTest::serverChosenBySettingsOrEnvironment()
@@ -122,6 +130,7 @@ void DataModuleTest::serverChosenBySettingsOrEnvironment()
     QFETCH(QString, ini);
     QFETCH(QString, environment);
     QFETCH(QString, expected);
+    QFETCH(bool, warned);
     QTemporaryDir program;
     if (!ini.isNull()) {
         QFile file(program.filePath(QStringLiteral("vantorel.ini")));
@@ -130,9 +139,12 @@ void DataModuleTest::serverChosenBySettingsOrEnvironment()
     }
     const QByteArray before = qgetenv("VANTOREL_DATABASE");
     qputenv("VANTOREL_DATABASE", environment.toUtf8());
-    const QString location = TData1::databaseLocation(program.path());
+    QString warning;
+    const QString location = TData1::databaseLocation(program.path(), &warning);
     qputenv("VANTOREL_DATABASE", before);
     QCOMPARE(location, expected == u"folder" ? program.path() : expected);
+    QCOMPARE(!warning.isEmpty(), warned);
+    QVERIFY(!warning.contains("s3cret"));
 }
 
 void DataModuleTest::openingNeedsTheFilesNotTheStartUp()

@@ -128,6 +128,30 @@ std::map<QString, std::weak_ptr<PgSession>> &sessions()
 
 } // namespace
 
+std::optional<QString> PgSession::withoutPassword(const QString &conninfo)
+{
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    if (!options)
+        return std::nullopt;
+    QStringList named;
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (o->val && *o->val && qstrcmp(o->keyword, "password") != 0)
+            named << QString::fromUtf8(o->keyword) + u'=' + quotedValue(QString::fromUtf8(o->val));
+    }
+    PQconninfoFree(options);
+    return named.join(u' ');
+}
+
+bool PgSession::holdsPassword(const QString &conninfo)
+{
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    bool holds = false;
+    for (PQconninfoOption *o = options; o && o->keyword; ++o)
+        holds = holds || (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val);
+    PQconninfoFree(options);
+    return holds;
+}
+
 PgSession::PgSession(const QString &conninfo) : m_conninfo(conninfo)
 {
     char *failure = nullptr;
@@ -143,13 +167,8 @@ PgSession::PgSession(const QString &conninfo) : m_conninfo(conninfo)
                      why),
             0);
     }
-    QStringList named;
-    for (PQconninfoOption *o = options; o->keyword; ++o) {
-        if (o->val && *o->val && qstrcmp(o->keyword, "password") != 0)
-            named << QString::fromUtf8(o->keyword) + u'=' + quotedValue(QString::fromUtf8(o->val));
-    }
     PQconninfoFree(options);
-    m_name = named.join(u' ');
+    m_name = *withoutPassword(conninfo);
     open();
 }
 

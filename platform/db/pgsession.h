@@ -126,6 +126,11 @@ public:
     using PasswordPrompt = std::function<std::optional<QString>(const QString &server)>;
     static void setPasswordPrompt(PasswordPrompt prompt);
 
+    // The connection string `conninfo` without its password (as name() gives it), none when it
+    // does not read; and whether it holds one.
+    static std::optional<QString> withoutPassword(const QString &conninfo);
+    static bool holdsPassword(const QString &conninfo);
+
     // The statement `sql` with SQLite's parameters turned into the server's: "?N" into "$N",
     // and "?" into the number after the highest so far. Quoted text is left alone.
     static QString serverParameters(const QString &sql);
