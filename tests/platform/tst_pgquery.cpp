@@ -109,6 +109,8 @@ private slots:
     void statementThatWritesIsRefused_data();
     void statementThatWritesIsRefused();
     void runReadsOneSnapshot();
+    void connectionFaultsEndTheRunOnly_data();
+    void connectionFaultsEndTheRunOnly();
 };
 
 void PgQueryTest::initTestCase()
@@ -558,6 +560,53 @@ void PgQueryTest::runReadsOneSnapshot()
     QCOMPARE(seen[1199], QStringLiteral("1200 new"));
     QCOMPARE(seen[1399], QStringLiteral("1401 n1401"));
     QCOMPARE(seen.last(), QStringLiteral("1510 n1510"));
+}
+
+void PgQueryTest::connectionFaultsEndTheRunOnly_data()
+{
+    QTest::addColumn<QString>("fault"); // run on another connection in the middle of a walk
+    QTest::addColumn<QString>("says");
+    QTest::newRow("connection ended")
+        << "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = "
+           "current_database() AND pid <> pg_backend_pid()"
+        << "PostgreSQL server \"";
+    QTest::newRow("statement cancelled") << "ALTER DATABASE %1 SET statement_timeout = '50ms'"
+                                         << "canceling statement due to statement timeout";
+}
+
+// The server cancels a statement that runs too long, or ends the store's connection under a long
+// walk: the walk fails with a message naming the server, and the next run starts afresh on a
+// connection made again, from the first row.
+void PgQueryTest::connectionFaultsEndTheRunOnly()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
+    Items items(3000);
+    const QString slow =
+        QStringLiteral("SELECT id, pg_sleep(CASE WHEN id = 1500 THEN 0.2 ELSE 0 END) FROM items "
+                       "ORDER BY id");
+    const bool timeout = fault.contains(u"statement_timeout");
+    auto store = openQueryStore(items.db.conninfo(), slow);
+    QVERIFY(store->step());
+    items.sql->run(fault.arg(items.name()));
+    // A setting of the database reaches the connections made after it.
+    if (timeout)
+        store = openQueryStore(items.db.conninfo(), slow);
+    const QString message = errorOf([&] {
+        while (store->step()) {
+        }
+    });
+    QVERIFY2(message.startsWith(u"PostgreSQL server \""), qPrintable(message));
+    QVERIFY2(message.contains(says), qPrintable(message));
+    if (timeout)
+        items.sql->run(
+            QStringLiteral("ALTER DATABASE %1 RESET statement_timeout").arg(items.name()));
+    store = timeout ? openQueryStore(items.db.conninfo(), QStringLiteral("SELECT id FROM items "
+                                                                         "ORDER BY id"))
+                    : std::move(store);
+    if (!timeout)
+        store->restart();
+    QCOMPARE(walk(*store).section(u',', 0, 2), QStringLiteral("1,2,3"));
 }
 
 QTEST_GUILESS_MAIN(PgQueryTest)
