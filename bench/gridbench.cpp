@@ -4,8 +4,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QWidget>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
 
 int runGridBenchmark(int argc, char *argv[], const GridBenchmark &benchmark)
 {
@@ -19,15 +20,23 @@ int runGridBenchmark(int argc, char *argv[], const GridBenchmark &benchmark)
     }
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    QStringList args = app.arguments().mid(1);
+    const bool onServer = args.removeAll(QStringLiteral("--server")) > 0;
+    const int rows = !args.isEmpty() ? args.first().toInt() : 1000000;
     QTemporaryDir dir;
-    makeClockTables(dir.path(), rows);
+    std::unique_ptr<BenchServer> server;
+    if (onServer)
+        server = std::make_unique<BenchServer>();
+    const QString location = server ? server->conninfo() : dir.path();
+    makeClockTables(location, rows);
     out << "a grid of 313 x 121 pixels over a clock-in/clock-out table of " << rows << " records"
-        << benchmark.setting << ", " << benchmark.runs << " runs\n";
+        << benchmark.setting
+        << (server ? " on a PostgreSQL server on this machine (Unix socket)" : "") << ", "
+        << benchmark.runs << " runs\n";
     out.flush();
     QStringList notes;
     const QList<QList<double>> figures =
-        measureInProcesses(dir.path(), benchmark.runs, benchmark.figures, &notes);
+        measureInProcesses(location, benchmark.runs, benchmark.figures, &notes);
     for (const QString &note : std::as_const(notes))
         out << note << '\n';
     if (figures.isEmpty())

@@ -26,8 +26,9 @@ struct GridBenchmark
     std::function<void(const QList<QList<double>> &figures, QTextStream &out)> report;
 };
 
-// The benchmark program's main. "PROGRAM --measure FOLDER" is a measuring process. "PROGRAM [ROWS]"
-// makes the tables with ROWS clock records (default a million) in a temporary folder, says what it
+// The benchmark program's main. "PROGRAM --measure FOLDER" is a measuring process. "PROGRAM
+// [--server] [ROWS]" makes the tables with ROWS clock records (default a million) in a temporary
+// folder (with --server in a database of a throwaway server, see BenchServer), says what it
 // measures, runs the measuring processes, prints their notes, then the report; returns 1, with the
 // failing run's error output, when a run fails.
 int runGridBenchmark(int argc, char *argv[], const GridBenchmark &benchmark);

@@ -1,7 +1,9 @@
 #include "bench/runchild.h"
 
 #include "platform/db/isotext.h"
+#include "platform/db/pgsession.h"
 #include "platform/db/sqlite.h"
+#include "platform/error.h"
 #include "tools/tabletool.h"
 
 #include <QCoreApplication>
@@ -89,7 +91,44 @@ void fillClockTable(const QString &file, int rows)
 void makeClockTables(const QString &folder, int rows)
 {
     tabletool::createTables(folder);
+    if (isServerLocation(folder)) {
+        // The same records as fillClockTable's, made by the server itself.
+        const auto session = PgSession::connect(folder);
+        session->exec(
+            QStringLiteral("INSERT INTO cqjl (员工号, 出入情况, 出入时间) SELECT 1 + i % 3000, "
+                           "CASE WHEN i % 2 = 1 THEN '出' ELSE '入' END, TIMESTAMP '2020-01-01 "
+                           "07:00' + i * INTERVAL '137 seconds' FROM generate_series(0, ?1 - 1) "
+                           "AS i"),
+            {rows});
+        session->run(QStringLiteral("VACUUM ANALYZE cqjl"));
+        return;
+    }
     fillClockTable(QDir(folder).filePath(QStringLiteral("cqjl.DB")), rows);
+}
+
+BenchServer::BenchServer()
+{
+    m_dir = QDir::tempPath() + QStringLiteral("/vantorel-bench-") +
+            QString::number(QCoreApplication::applicationPid());
+    const QString script = QStringLiteral(VANTOREL_SOURCE_DIR "/scripts/pgserver.sh");
+    QProcess start;
+    start.start(QStringLiteral("bash"),
+                {script, QStringLiteral("start"), m_dir, QStringLiteral("--durable")});
+    start.waitForFinished(-1);
+    if (start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0)
+        throw Error(QStringLiteral("The benchmark's server did not start: ") +
+                    QString::fromLocal8Bit(start.readAllStandardError()));
+    const QString server = QString::fromUtf8(start.readAllStandardOutput()).trimmed();
+    PgSession::connect(server)->run(QStringLiteral("CREATE DATABASE bench"));
+    m_conninfo =
+        QString(server).replace(QStringLiteral("dbname=postgres"), QStringLiteral("dbname=bench"));
+}
+
+BenchServer::~BenchServer()
+{
+    QProcess::execute(QStringLiteral("bash"),
+                      {QStringLiteral(VANTOREL_SOURCE_DIR "/scripts/pgserver.sh"),
+                       QStringLiteral("stop"), m_dir});
 }
 
 MeasuringRun runMeasuring(const QStringList &args, qint64 *startedNs)

@@ -20,9 +20,28 @@ double median(QList<double> values);
 // The time on `timer` in milliseconds, to the nanosecond.
 double elapsedMs(const QElapsedTimer &timer);
 
+// A throwaway PostgreSQL server on this machine, reached over its Unix socket, that flushes to
+// disk as a real server does (scripts/pgserver.sh --durable), with an empty database; stopped and
+// removed with the object. Throws when it cannot start.
+class BenchServer
+{
+public:
+    BenchServer();
+    ~BenchServer();
+    BenchServer(const BenchServer &) = delete;
+    BenchServer &operator=(const BenchServer &) = delete;
+    // The connection string of its database.
+    const QString &conninfo() const { return m_conninfo; }
+
+private:
+    QString m_dir;
+    QString m_conninfo;
+};
+
 // Fills an empty clock-in/clock-out table file with `rows` records in one transaction.
 void fillClockTable(const QString &file, int rows);
-// Makes the program's tables in `folder` and fills its clock-in/clock-out table so.
+// Makes the program's tables in `folder` (or on a server: a connection string) and fills its
+// clock-in/clock-out table so.
 void makeClockTables(const QString &folder, int rows);
 
 // What a run of this program in a process of its own printed: figures as numbers on its last
