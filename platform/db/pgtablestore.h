@@ -69,6 +69,8 @@ private:
     int violatedField() const;
     QList<StoredRecord> records(const PgResult &rows) const;
     std::optional<qint64> number(const QString &sql, const QList<QVariant> &parameters);
+    // Sets the identity counter of the auto-numbered `field` after its highest stored value.
+    void countAfterHighest(int field);
 
     std::shared_ptr<PgSession> m_session;
     QString m_table;
