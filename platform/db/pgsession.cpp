@@ -255,6 +255,26 @@ PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parame
 {
     if (!m_conn)
         throw error(QStringLiteral("not connected"));
+    const QByteArray name = prepared(sql);
+    std::vector<const char *> values(size_t(parameters.size()));
+    std::vector<int> lengths(size_t(parameters.size()));
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        values[size_t(i)] = parameters[i].isNull() ? nullptr : parameters[i].constData();
+        lengths[size_t(i)] = int(parameters[i].size());
+    }
+    return checked(PQexecPrepared(m_conn, name.constData(), int(parameters.size()), values.data(),
+                                  lengths.data(), nullptr, 0));
+}
+
+PgResult PgSession::describe(const QString &sql)
+{
+    if (!m_conn)
+        throw error(QStringLiteral("not connected"));
+    return checked(PQdescribePrepared(m_conn, prepared(sql).constData()));
+}
+
+QByteArray PgSession::prepared(const QString &sql)
+{
     m_sqlState.clear();
     m_constraint.clear();
     auto prepared = m_prepared.constFind(sql);
@@ -264,14 +284,7 @@ PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parame
                           nullptr));
         prepared = m_prepared.insert(sql, name);
     }
-    std::vector<const char *> values(size_t(parameters.size()));
-    std::vector<int> lengths(size_t(parameters.size()));
-    for (qsizetype i = 0; i < parameters.size(); ++i) {
-        values[size_t(i)] = parameters[i].isNull() ? nullptr : parameters[i].constData();
-        lengths[size_t(i)] = int(parameters[i].size());
-    }
-    return checked(PQexecPrepared(m_conn, prepared->constData(), int(parameters.size()),
-                                  values.data(), lengths.data(), nullptr, 0));
+    return *prepared;
 }
 
 void PgSession::run(const QString &sql)

@@ -87,6 +87,10 @@ public:
     PgResult exec(const QString &sql, const QList<QVariant> &parameters = {});
     // The same with values given as text already (a null QByteArray for blank).
     PgResult execText(const QString &sql, const QList<QByteArray> &parameters);
+    // Prepares `sql` as exec() does, without running it, and gives the server's description of
+    // its result: the columns' names, types and type modifiers, and no rows (no columns for a
+    // statement that gives no rows). Throws the server's message when the statement is wrong.
+    PgResult describe(const QString &sql);
     // Runs statements that take no parameters, one after the other (";" between them).
     void run(const QString &sql);
 
@@ -123,6 +127,8 @@ private:
     // Throws the error that `result` (or, when null, the connection) reports, unless it is
     // a success.
     PgResult checked(pg_result *result);
+    // The name under which `sql` is prepared on this connection, preparing it the first time.
+    QByteArray prepared(const QString &sql);
 
     QString m_conninfo;
     QString m_name;

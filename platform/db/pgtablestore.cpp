@@ -1,8 +1,9 @@
 #include "platform/db/pgtablestore.h"
 
-#include "platform/db/isotext.h"
 #include "platform/db/pgsession.h"
+#include "platform/db/pgtypes.h"
 #include "platform/db/sqlite.h"
+#include "platform/db/storedcell.h"
 #include "platform/db/tabledef.h"
 #include "platform/db/tablefile.h"
 #include "platform/db/tablesql.h"
@@ -63,40 +64,24 @@ QString columnType(const FieldDef &f)
 
 FieldKind kindOfType(unsigned type, bool identity)
 {
-    switch (type) {
-    case 21:
-        return FieldKind::SmallInt;
-    case 23:
-        return identity ? FieldKind::AutoInc : FieldKind::Integer;
-    case 20:
-        return FieldKind::LargeInt;
-    case 25:
-    case 1042:
-    case 1043:
-        return FieldKind::String;
-    case 1082:
-        return FieldKind::Date;
-    case 1114:
-    case 1184:
-        return FieldKind::DateTime;
-    case 1083:
-        return FieldKind::Time;
-    case 16:
-        return FieldKind::Boolean;
-    case 700:
-    case 701:
-    case 1700:
-        return FieldKind::Float;
-    case 17:
-        return FieldKind::Blob;
-    default:
+    const pgtypes::ServerType *known = pgtypes::serverType(type);
+    if (!known)
         return FieldKind::Unknown;
-    }
+    return known->kind == FieldKind::Integer && identity ? FieldKind::AutoInc : known->kind;
 }
 
-bool isIntegerType(unsigned type)
+// A value of a row as the cell a table file would hold.
+StoredCell cellOf(const PgResult &rows, int row, int column)
 {
-    return type == 20 || type == 21 || type == 23;
+    StoredCell cell;
+    if (rows.isNull(row, column))
+        return cell;
+    const pgtypes::ServerType *type = pgtypes::serverType(rows.columnType(column));
+    cell.type = type ? type->cell : StoredCell::Text;
+    cell.bytes = rows.value(row, column);
+    if (cell.type == StoredCell::Integer)
+        cell.integer = cell.bytes.toLongLong();
+    return cell;
 }
 
 // The table's oid when it exists.
@@ -249,6 +234,12 @@ void PgTableStore::declare(QList<FieldDef> fields)
     }
 }
 
+QString PgTableStore::doesNotFit(qint64 key, const FieldDef &field, const QString &problem) const
+{
+    return QStringLiteral("%1, record %2: field '%3' holds %4")
+        .arg(m_location, QString::number(key), field.name, problem);
+}
+
 QList<StoredRecord> PgTableStore::records(const PgResult &rows) const
 {
     QList<StoredRecord> records;
@@ -261,20 +252,11 @@ QList<StoredRecord> PgTableStore::records(const PgResult &rows) const
             const int column = int(i + 1);
             const FieldDef &def = m_fields[i];
             QString problem;
-            if (rows.isNull(r, column)) {
-                record.values << QVariant();
-                continue;
-            }
-            const bool integer = isIntegerType(rows.columnType(column));
-            record.values << tablefile::valueOf(def, integer ? SQLITE_INTEGER : SQLITE_TEXT,
-                                                integer ? rows.number(r, column) : 0,
-                                                rows.value(r, column), &problem);
+            record.values << storedcell::read(cellOf(rows, r, column), def, &problem);
             if (!problem.isEmpty()) {
                 record.invalid[i] = true;
                 if (record.problem.isEmpty()) {
-                    record.problem =
-                        QStringLiteral("%1, record %2: field '%3' holds %4")
-                            .arg(m_location, QString::number(record.key), def.name, problem);
+                    record.problem = doesNotFit(record.key, def, problem);
                 }
             }
         }
@@ -585,32 +567,11 @@ void PgTableStore::scan(
                     for (qsizetype i = 0; i < m_fields.size(); ++i) {
                         const int column = int(i + 1);
                         const FieldDef &def = m_fields[i];
-                        if (rows.isNull(r, column)) {
-                            values[size_t(i)] = {};
-                            continue;
-                        }
-                        const QByteArrayView text = rows.value(r, column);
-                        const bool integer = isIntegerType(rows.columnType(column));
                         QString problem;
-                        const QVariant v =
-                            tablefile::valueOf(def, integer ? SQLITE_INTEGER : SQLITE_TEXT,
-                                               integer ? text.toLongLong() : 0, text, &problem);
+                        values[size_t(i)] = storedcell::readStored(cellOf(rows, r, column), def,
+                                                                   &buffers[size_t(i)], &problem);
                         if (!problem.isEmpty()) {
-                            throw Error(
-                                QStringLiteral("%1, record %2: field '%3' holds %4")
-                                    .arg(m_location, QString::number(key), def.name, problem));
-                        }
-                        if (def.kind == FieldKind::Date || def.kind == FieldKind::DateTime) {
-                            // In the form the table files store, whatever the server writes.
-                            QByteArray &buffer = buffers[size_t(i)];
-                            buffer.resize(32);
-                            const int n = def.kind == FieldKind::Date
-                                              ? isotext::storedDate(text, buffer.data())
-                                              : isotext::storedDateTime(text, buffer.data());
-                            values[size_t(i)] = {fieldtext::StoredValue::Text, 0,
-                                                 QByteArrayView(buffer.constData(), n)};
-                        } else {
-                            values[size_t(i)] = {fieldtext::StoredValue::Text, 0, text};
+                            throw Error(doesNotFit(key, def, problem));
                         }
                     }
                     visit(key, values.data());

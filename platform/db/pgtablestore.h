@@ -68,6 +68,8 @@ private:
     // The field whose unique constraint the last refusal names, or -1.
     int violatedField() const;
     QList<StoredRecord> records(const PgResult &rows) const;
+    // A stored value that does not fit its field, as readers are told of it.
+    QString doesNotFit(qint64 key, const FieldDef &field, const QString &problem) const;
     std::optional<qint64> number(const QString &sql, const QList<QVariant> &parameters);
     // Sets the identity counter of the auto-numbered `field` after its highest stored value.
     void countAfterHighest(int field);

@@ -4,14 +4,16 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
 struct FieldDef;
 
 // The result of one read-only SQL statement in its storage, walked forward row by row: the seam
-// between a query dataset and the engine that runs the statement (today SQLite over the table
-// files of a folder). The result is never held; going back means running the statement again.
+// between a query dataset and the engine that runs the statement (SQLite over the table files of
+// a folder, or a PostgreSQL server). The result is never held; going back means running the
+// statement again.
 // Errors are the storage's messages.
 class QueryStore
 {
@@ -48,10 +50,17 @@ public:
     virtual const QString &problem(int column) const = 0;
 };
 
-// Prepares the read-only statement `sql` over the storage at `location` (a folder of table
-// files: a table the statement names is that table's file, opened for the statement's life).
+// Prepares the read-only statement `sql` over the storage at `location`: a folder of table files
+// (a table the statement names is that table's file, opened for the statement's life), or a
+// database on a PostgreSQL server named by a connection string (see isServerLocation), which
+// runs the statement as it is written for the server.
 // `parameters` are the values of its parameters ?1, ?2 and so on, each in a field kind's form
 // (a null QVariant for blank): values never enter the statement's text. Throws the storage's
 // message when a table cannot be opened or the statement is wrong.
 std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QString &sql,
                                            const QList<QVariant> &parameters = {});
+
+// The names of a result's columns as columns() gives them: a name used before (in any letter
+// case) numbered by "%s_%d" from 1 up to the first free name, so that every column can be
+// found by name.
+QStringList uniqueColumnNames(const QStringList &names);

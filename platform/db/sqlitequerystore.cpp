@@ -43,21 +43,6 @@ bool knowsTable(sqlite3 *db, const QString &name)
                                          nullptr, nullptr) == SQLITE_OK;
 }
 
-// The names of the result's columns, a repeated name numbered by "%s_%d" from 1 up to the first
-// free name, so that every column can be found by name.
-QStringList columnNames(const SqliteStatement &stmt)
-{
-    QStringList names;
-    for (int i = 0; i < stmt.columnCount(); ++i) {
-        const QString name = stmt.columnName(i);
-        QString unique = name;
-        for (int n = 1; names.contains(unique, Qt::CaseInsensitive); ++n)
-            unique = QStringLiteral("%1_%2").arg(name).arg(n);
-        names << unique;
-    }
-    return names;
-}
-
 } // namespace
 
 SqliteQueryStore::SqliteQueryStore(const QString &folder, const QString &sql,
@@ -119,7 +104,10 @@ bool SqliteQueryStore::readsOnly() const
 
 QList<tablefile::StoredField> SqliteQueryStore::columns() const
 {
-    const QStringList names = columnNames(*m_stmt);
+    QStringList stored;
+    for (int i = 0; i < m_stmt->columnCount(); ++i)
+        stored << m_stmt->columnName(i);
+    const QStringList names = uniqueColumnNames(stored);
     QList<tablefile::StoredField> columns;
     for (int i = 0; i < names.size(); ++i) {
         const char *type = sqlite3_column_decltype(m_stmt->handle(), i);

@@ -1,15 +1,12 @@
 #include "platform/db/tablefile.h"
 
-#include "platform/db/gbk.h"
-#include "platform/db/isotext.h"
 #include "platform/db/sqlite.h"
+#include "platform/db/storedcell.h"
 #include "platform/error.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
-#include <QVarLengthArray>
-#include <algorithm>
 
 namespace tablefile {
 
@@ -221,128 +218,48 @@ void bindStored(SqliteStatement &stmt, int index, const fieldtext::StoredValue &
     }
 }
 
-QVariant readValue(const SqliteStatement &stmt, int column, const FieldDef &field, QString *problem)
+namespace {
+
+// The value of a column of the current row as SQLite keeps it.
+StoredCell cellOf(const SqliteStatement &stmt, int column)
 {
-    const int type = stmt.columnType(column);
-    if (type == SQLITE_NULL)
-        return {};
-    if (type == SQLITE_INTEGER)
-        return valueOf(field, type, stmt.columnInt(column), {}, problem);
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.handle(), column));
-    return valueOf(field, type, 0,
-                   QByteArrayView(text, sqlite3_column_bytes(stmt.handle(), column)), problem);
+    sqlite3_stmt *h = stmt.handle();
+    StoredCell cell;
+    switch (sqlite3_column_type(h, column)) {
+    case SQLITE_INTEGER:
+        cell.type = StoredCell::Integer;
+        cell.integer = sqlite3_column_int64(h, column);
+        break;
+    case SQLITE_FLOAT:
+    case SQLITE_TEXT:
+        // A real's text is only ever shown; SQLite writes it as it prints real numbers.
+        cell.type =
+            sqlite3_column_type(h, column) == SQLITE_FLOAT ? StoredCell::Real : StoredCell::Text;
+        cell.bytes = QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(h, column)),
+                                    sqlite3_column_bytes(h, column));
+        break;
+    case SQLITE_BLOB:
+        cell.type = StoredCell::Blob;
+        cell.bytes = QByteArrayView(static_cast<const char *>(sqlite3_column_blob(h, column)),
+                                    sqlite3_column_bytes(h, column));
+        break;
+    default:
+        break;
+    }
+    return cell;
 }
 
-QVariant valueOf(const FieldDef &field, int type, qint64 integer, QByteArrayView text,
-                 QString *problem)
+} // namespace
+
+QVariant readValue(const SqliteStatement &stmt, int column, const FieldDef &field, QString *problem)
 {
-    if (type == SQLITE_NULL)
-        return {};
-    const auto wrong = [&](const QString &what) {
-        *problem = what;
-        return QVariant();
-    };
-    const auto shown = [&] {
-        return type == SQLITE_INTEGER ? QString::number(integer) : QString::fromUtf8(text);
-    };
-    switch (kindFamily(field.kind)) {
-    case KindFamily::Integer: {
-        if (type != SQLITE_INTEGER)
-            return wrong(QStringLiteral("'%1', which is not a whole number").arg(shown()));
-        const qint64 v = integer;
-        const qint64 lo = field.kind == FieldKind::SmallInt ? -32768 : -2147483648LL;
-        const qint64 hi = field.kind == FieldKind::SmallInt ? 32767 : 2147483647LL;
-        if (field.kind != FieldKind::LargeInt && (v < lo || v > hi))
-            return wrong(QStringLiteral("%1, which is outside %2 to %3").arg(v).arg(lo).arg(hi));
-        return v;
-    }
-    case KindFamily::String: {
-        if (type != SQLITE_TEXT)
-            return wrong(QStringLiteral("a value that is not text"));
-        const QString value = QString::fromUtf8(text);
-        const int bytes = gbk::byteLength(value);
-        if (bytes < 0)
-            return wrong(QStringLiteral("text with a character that is not in the GBK set"));
-        if (field.kind == FieldKind::String && bytes > field.size)
-            return wrong(QStringLiteral("text of %1 bytes, longer than the field's %2")
-                             .arg(bytes)
-                             .arg(field.size));
-        return value;
-    }
-    case KindFamily::DateTime: {
-        // Widened byte by byte into a buffer on the stack rather than decoded into a QString:
-        // a walk over a join reads a date or two on every row, and the QString's allocation
-        // cost about 6% of a walk over the report query (measured). Only ASCII can make a
-        // date, and a byte beyond it widens to a character that is not part of one either.
-        QVarLengthArray<char16_t, 32> wide;
-        if (type == SQLITE_TEXT) {
-            wide.resize(text.size());
-            std::transform(text.begin(), text.end(), wide.begin(),
-                           [](char c) { return char16_t(static_cast<unsigned char>(c)); });
-        }
-        const QStringView view(wide.constData(), wide.size());
-        const QVariant v =
-            field.kind == FieldKind::Date ? isotext::toDate(view) : isotext::toDateTime(view);
-        if (v.isNull()) {
-            return wrong(QStringLiteral("'%1', which is not a %2")
-                             .arg(shown(), field.kind == FieldKind::Date
-                                               ? QStringLiteral("date")
-                                               : QStringLiteral("date and time")));
-        }
-        return v;
-    }
-    default:
-        return wrong(QStringLiteral("a value of a kind the program cannot read"));
-    }
+    return storedcell::read(cellOf(stmt, column), field, problem);
 }
 
 fieldtext::StoredValue readStored(const SqliteStatement &stmt, int column, const FieldDef &field,
                                   QByteArray *buffer, QString *problem)
 {
-    using fieldtext::StoredValue;
-    sqlite3_stmt *h = stmt.handle();
-    const int type = sqlite3_column_type(h, column);
-    if (type == SQLITE_NULL)
-        return {};
-    const auto storedText = [&] {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(h, column));
-        return QByteArrayView(bytes, sqlite3_column_bytes(h, column));
-    };
-    // The common values are taken here; the rest go through readValue, which decides and says
-    // why a value does not fit.
-    switch (kindFamily(field.kind)) {
-    case KindFamily::Integer:
-        if (type == SQLITE_INTEGER) {
-            const qint64 v = sqlite3_column_int64(h, column);
-            if (field.kind == FieldKind::LargeInt ||
-                (field.kind == FieldKind::SmallInt ? v >= -32768 && v <= 32767
-                                                   : v >= -2147483648LL && v <= 2147483647LL))
-                return {StoredValue::Number, v, {}};
-        }
-        break;
-    case KindFamily::String:
-        if (type == SQLITE_TEXT) {
-            const QByteArrayView text = storedText();
-            const int bytes = gbk::byteLengthOfUtf8(text);
-            if (bytes >= 0 && (field.kind != FieldKind::String || bytes <= field.size))
-                return {StoredValue::Text, 0, text};
-        }
-        break;
-    case KindFamily::DateTime:
-        if (type == SQLITE_TEXT) {
-            buffer->resize(23);
-            const int bytes = field.kind == FieldKind::Date
-                                  ? isotext::storedDate(storedText(), buffer->data())
-                                  : isotext::storedDateTime(storedText(), buffer->data());
-            if (bytes)
-                return {StoredValue::Text, 0, QByteArrayView(buffer->constData(), bytes)};
-        }
-        break;
-    default:
-        break;
-    }
-    const QVariant v = readValue(stmt, column, field, problem);
-    return v.isNull() ? StoredValue{} : fieldtext::storedValue(field, v, buffer);
+    return storedcell::readStored(cellOf(stmt, column), field, buffer, problem);
 }
 
 int violatedKey(const Error &e, const QList<const FieldDef *> &fields)

@@ -57,11 +57,6 @@ void bindStored(SqliteStatement &stmt, int index, const fieldtext::StoredValue &
 // QVariant and sets *problem to a description of what is there.
 QVariant readValue(const SqliteStatement &stmt, int column, const FieldDef &field,
                    QString *problem);
-// The same for a value given by its SQLite type (SQLITE_NULL, SQLITE_INTEGER with `integer`, or
-// another with its UTF-8 `text`): how any engine reads what it holds, so that the same values
-// fit with the same problems.
-QVariant valueOf(const FieldDef &field, int type, qint64 integer, QByteArrayView text,
-                 QString *problem);
 // readValue without the QVariant, for walks over many rows: the value in its stored form
 // (blank, the whole number, or the UTF-8 text; a date or time in the form isotext writes, into
 // `buffer`, whatever form of it is stored). Its text lies in the statement's row or in `buffer`.

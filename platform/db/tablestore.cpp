@@ -1,6 +1,7 @@
 #include "platform/db/tablestore.h"
 
 #include "platform/db/foldersession.h"
+#include "platform/db/pgquerystore.h"
 #include "platform/db/pgsession.h"
 #include "platform/db/pgtablestore.h"
 #include "platform/db/querystore.h"
@@ -54,6 +55,8 @@ std::unique_ptr<TableStore> openDeclaredTable(const QString &location, const Tab
 std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QString &sql,
                                            const QList<QVariant> &parameters)
 {
+    if (isServerLocation(location))
+        return std::make_unique<PgQueryStore>(location, sql, parameters);
     return std::make_unique<SqliteQueryStore>(location, sql, parameters);
 }
 
