@@ -82,6 +82,8 @@ private slots:
     void summaryRefusesWhatItCannotDo();
     void punchesFromTheCommandLine_data();
     void punchesFromTheCommandLine();
+    void punchesMeetThoseStoredAlready_data();
+    void punchesMeetThoseStoredAlready();
     void migrateCopiesAFolderToAServer_data();
     void migrateCopiesAFolderToAServer();
     void migrateRefusesPlacesTheWrongWayRound();
@@ -428,6 +430,47 @@ void TableToolTest::punchesFromTheCommandLine()
     QVERIFY2(code == 0 ? said.startsWith(out) : said.contains(out), qPrintable(said));
     QVERIFY2((code == 0 ? run.err : run.out).isEmpty(), qPrintable(run.err + run.out));
     QCOMPARE(folder.scalar("cqjl.DB", "SELECT count(*) FROM cqjl"), QString::number(stored));
+}
+
+void TableToolTest::punchesMeetThoseStoredAlready_data()
+{
+    QTest::addColumn<QString>("first");  // the time of the punch stored first
+    QTest::addColumn<QString>("second"); // the time of the punch of the same kind added then
+    QTest::addColumn<QString>("out");
+    QTest::newRow("same second") << "08:00:00"
+                                 << "08:00:00"
+                                 << "导入了 0 条打卡记录；已有而跳过 1 条";
+    QTest::newRow("60 s before") << "08:00:00"
+                                 << "08:01:00"
+                                 << "导入了 0 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 1 条";
+    QTest::newRow("60 s after") << "08:01:00"
+                                << "08:00:00"
+                                << "导入了 0 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 1 条";
+    QTest::newRow("61 s before") << "08:00:00"
+                                 << "08:01:01"
+                                 << "导入了 1 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条";
+}
+
+void TableToolTest::punchesMeetThoseStoredAlready()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, out);
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组')");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("punches.txt");
+    const auto punch = [&](const QString &time) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(QStringLiteral("1\t2026-11-02 %1\t0\n").arg(time).toUtf8());
+        f.close();
+        return tool(QStringList{"punches"} + table(folder, "cqjl.DB") + QStringList{path});
+    };
+    QCOMPARE(punch(first).code, 0);
+    const Run run = punch(second);
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.startsWith(out), qPrintable(run.out));
 }
 
 void TableToolTest::migrateCopiesAFolderToAServer_data()

@@ -409,9 +409,12 @@ void exportCsv(const Table &tableName, QIODevice &out)
         for (qsizetype i = 0; i < fields; ++i) {
             if (i > 0)
                 line.push_back(',');
-            if (values[i].type != fieldtext::StoredValue::Blank)
-                appendCsvField(line,
-                               std::string(values[i].text.data(), size_t(values[i].text.size())));
+            const fieldtext::StoredValue &v = values[i];
+            // A storage may give a whole number as a number rather than as its text.
+            if (v.type == fieldtext::StoredValue::Number)
+                line += std::to_string(v.number);
+            else if (v.type == fieldtext::StoredValue::Text)
+                appendCsvField(line, std::string(v.text.data(), size_t(v.text.size())));
         }
         line.push_back('\n');
         if (line.size() > (1u << 16)) {
