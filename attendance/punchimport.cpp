@@ -99,11 +99,14 @@ int digits(QByteArrayView text, qsizetype at, qsizetype count)
 // is no punch to compare against.
 std::vector<Key> storedPunches(const QString &folder, qint64 from, qint64 until)
 {
-    // "+column": compared as the stored text, see monthreader.cpp.
-    const auto store = openQueryStore(folder,
-                                      QStringLiteral("SELECT 员工号, 出入情况, 出入时间 FROM cqjl"
-                                                     " WHERE +出入时间 >= ?1 AND +出入时间 < ?2"),
-                                      {dateTimeOf(from), dateTimeOf(until)});
+    // Compared as ISO text, which any engine runs, see monthreader.cpp. A server writes a time
+    // without its milliseconds when they are 0 ("08:00:00" sorts before "08:00:00.000"), so the
+    // range starts a second early; decide() looks at the times themselves.
+    const auto store = openQueryStore(
+        folder,
+        QStringLiteral("SELECT 员工号, 出入情况, 出入时间 FROM cqjl WHERE CAST(出入时间 AS TEXT) "
+                       ">= ?1 AND CAST(出入时间 AS TEXT) < ?2"),
+        {dateTimeOf(from - 1), dateTimeOf(until)});
     const QList<FieldDef> &fields = tables::attendance().fields;
     std::vector<Key> keys;
     while (store->step()) {

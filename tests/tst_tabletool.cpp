@@ -1,8 +1,18 @@
-// vantorel-tables, run as a user runs it.
+// vantorel-tables, run as a user runs it, on table files and on a server alike.
 #include "tests/testsupport.h"
 
+#include "data/tables.h"
+#include "platform/db/pgsession.h"
+#include "platform/db/tablestore.h"
+#include "platform/error.h"
+#include "tools/tabletool.h"
+
+#include <QBuffer>
+#include <QDir>
 #include <QProcess>
 #include <QtTest>
+#include <limits>
+#include <sqlite3.h>
 
 namespace {
 
@@ -20,6 +30,30 @@ Run tool(const QStringList &args)
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// How the tool is told a table of the folder: its file, or on a server the connection string and
+// the table's name.
+QStringList table(const AttendanceFolder &folder, const QString &fileName)
+{
+    if (folder.onServer())
+        return {folder.path(), QFileInfo(fileName).completeBaseName()};
+    return {folder.file(fileName)};
+}
+
+// How the tool's messages name that table.
+QString tableText(const AttendanceFolder &folder, const QString &fileName)
+{
+    return folder.onServer() ? tableLocation(folder.path(), fileName) : folder.file(fileName);
+}
+
+// A table as CSV, read through the storage seam wherever it lives.
+QByteArray exported(const QString &location, const QString &fileName)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    tabletool::exportCsv({location, fileName}, out);
+    return out.data();
 }
 
 QString writeCsv(const QTemporaryDir &dir, const QString &text)
@@ -48,6 +82,11 @@ private slots:
     void summaryRefusesWhatItCannotDo();
     void punchesFromTheCommandLine_data();
     void punchesFromTheCommandLine();
+    void punchesMeetThoseStoredAlready_data();
+    void punchesMeetThoseStoredAlready();
+    void migrateCopiesAFolderToAServer_data();
+    void migrateCopiesAFolderToAServer();
+    void migrateRefusesPlacesTheWrongWayRound();
 };
 
 void TableToolTest::usageAndHelp()
@@ -56,6 +95,8 @@ void TableToolTest::usageAndHelp()
     QCOMPARE(help.code, 0);
     QVERIFY(help.out.contains("import FILE.DB CSV"));
     QVERIFY(help.out.contains("punches cqjl.DB FILE [--format attlog|csv]"));
+    QVERIFY(help.out.contains("migrate DIR CONNINFO"));
+    QVERIFY(help.out.contains("import CONNINFO ryxx CSV"));
     QCOMPARE(tool({}).code, 2);
     QCOMPARE(tool({"create"}).code, 2);
     QCOMPARE(tool({"frobnicate", "x"}).code, 2);
@@ -65,15 +106,26 @@ void TableToolTest::createLeavesExistingFilesUntouched()
 {
     AttendanceFolder folder(true);
     QFile mine(folder.file("jbjl.DB"));
-    mine.open(QIODevice::WriteOnly);
-    mine.write("not a table");
-    mine.close();
+    if (folder.onServer()) {
+        folder.sql("jbjl.DB", "CREATE TABLE jbjl (x integer); INSERT INTO jbjl VALUES (7)");
+    } else {
+        mine.open(QIODevice::WriteOnly);
+        mine.write("not a table");
+        mine.close();
+    }
 
     const Run run = tool({"create", folder.path()});
     QCOMPARE(run.code, 1);
-    QVERIFY2(run.err.contains(folder.file("jbjl.DB")), qPrintable(run.err));
-    mine.open(QIODevice::ReadOnly);
-    QCOMPARE(mine.readAll(), QByteArray("not a table"));
+    if (folder.onServer()) {
+        QVERIFY2(run.err.contains(PgSession::forServer(folder.path())->name()) &&
+                     run.err.contains("these tables exist already and were left untouched: jbjl"),
+                 qPrintable(run.err));
+        QCOMPARE(folder.scalar("jbjl.DB", "SELECT x FROM jbjl"), QStringLiteral("7"));
+    } else {
+        QVERIFY2(run.err.contains(folder.file("jbjl.DB")), qPrintable(run.err));
+        mine.open(QIODevice::ReadOnly);
+        QCOMPARE(mine.readAll(), QByteArray("not a table"));
+    }
     // The other four were made.
     QCOMPARE(folder.scalar("cqjl.DB", "SELECT count(*) FROM cqjl"), QStringLiteral("0"));
 }
@@ -82,7 +134,10 @@ void TableToolTest::checkReportsEachFile()
 {
     AttendanceFolder folder;
     folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张三', '数学组')");
-    QFile::remove(folder.file("qjjl.DB"));
+    if (folder.onServer())
+        folder.sql("qjjl.DB", "DROP TABLE qjjl");
+    else
+        QFile::remove(folder.file("qjjl.DB"));
     folder.sql("jbjl.DB", "DROP TABLE jbjl; CREATE TABLE jbjl (记录号 INTEGER, 员工号 SMALLINT)");
 
     const Run run = tool({"check", folder.path()});
@@ -108,11 +163,12 @@ void TableToolTest::importAddsRecordsThatExportGivesBack()
     const QString csv = writeCsv(dir, "\xEF\xBB\xBF员工号,请假开始时间,请假结束时间,请假原因\r\n"
                                       "7,2024-03-05 08:30,2024-03-06T17:00:00.5,\"病假, 发烧\"\r\n"
                                       "-32768,,,\r\n");
-    const Run run = tool({"import", folder.file("qjjl.DB"), csv});
+    const Run run = tool(QStringList{"import"} + table(folder, "qjjl.DB") + QStringList{csv});
     QCOMPARE(run.code, 0);
-    QCOMPARE(run.out, QStringLiteral("Imported 2 records into %1\n").arg(folder.file("qjjl.DB")));
+    QCOMPARE(run.out,
+             QStringLiteral("Imported 2 records into %1\n").arg(tableText(folder, "qjjl.DB")));
 
-    const Run out = tool({"export", folder.file("qjjl.DB")});
+    const Run out = tool(QStringList{"export"} + table(folder, "qjjl.DB"));
     QCOMPARE(out.code, 0);
     QCOMPARE(out.out,
              QStringLiteral("记录号,员工号,请假开始时间,请假结束时间,请假原因\n"
@@ -199,13 +255,14 @@ void TableToolTest::refusedImportChangesNothing()
     AttendanceFolder folder;
     const QString table = QFileInfo(file).completeBaseName();
     folder.sql(file, QStringLiteral("INSERT INTO %1 (员工号) VALUES (99)").arg(table));
-    const QString before = tool({"export", folder.file(file)}).out;
+    const QStringList named = ::table(folder, file);
+    const QString before = tool(QStringList{"export"} + named).out;
 
     QTemporaryDir dir;
-    const Run run = tool({"import", folder.file(file), writeCsv(dir, csv)});
+    const Run run = tool(QStringList{"import"} + named + QStringList{writeCsv(dir, csv)});
     QCOMPARE(run.code, 1);
-    QVERIFY2(run.err.contains(error), qPrintable(run.err));
-    QCOMPARE(tool({"export", folder.file(file)}).out, before);
+    QVERIFY2(run.err.contains(tableText(folder, file) + ": " + error), qPrintable(run.err));
+    QCOMPARE(tool(QStringList{"export"} + named).out, before);
 }
 
 void TableToolTest::summaryOfAMonth()
@@ -356,6 +413,8 @@ void TableToolTest::punchesFromTheCommandLine()
     QFETCH(QString, out);
     QFETCH(int, stored);
     AttendanceFolder folder;
+    if (folder.onServer())
+        out.replace("table file cqjl.DB", "table cqjl");
     folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组')");
     QTemporaryDir dir;
     const QString path = dir.filePath("punches.txt");
@@ -364,12 +423,173 @@ void TableToolTest::punchesFromTheCommandLine()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(file);
     }
-    const Run run = tool(QStringList{"punches", folder.file(table), path} + options);
+    const Run run =
+        tool(QStringList{"punches"} + ::table(folder, table) + QStringList{path} + options);
     QCOMPARE(run.code, code);
     const QString &said = code == 0 ? run.out : run.err;
     QVERIFY2(code == 0 ? said.startsWith(out) : said.contains(out), qPrintable(said));
     QVERIFY2((code == 0 ? run.err : run.out).isEmpty(), qPrintable(run.err + run.out));
     QCOMPARE(folder.scalar("cqjl.DB", "SELECT count(*) FROM cqjl"), QString::number(stored));
+}
+
+void TableToolTest::punchesMeetThoseStoredAlready_data()
+{
+    QTest::addColumn<QString>("first");  // the time of the punch stored first
+    QTest::addColumn<QString>("second"); // the time of the punch of the same kind added then
+    QTest::addColumn<QString>("out");
+    QTest::newRow("same second") << "08:00:00"
+                                 << "08:00:00"
+                                 << "导入了 0 条打卡记录；已有而跳过 1 条";
+    QTest::newRow("60 s before") << "08:00:00"
+                                 << "08:01:00"
+                                 << "导入了 0 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 1 条";
+    QTest::newRow("60 s after") << "08:01:00"
+                                << "08:00:00"
+                                << "导入了 0 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 1 条";
+    QTest::newRow("61 s before") << "08:00:00"
+                                 << "08:01:01"
+                                 << "导入了 1 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条";
+}
+
+void TableToolTest::punchesMeetThoseStoredAlready()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, out);
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组')");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("punches.txt");
+    const auto punch = [&](const QString &time) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(QStringLiteral("1\t2026-11-02 %1\t0\n").arg(time).toUtf8());
+        f.close();
+        return tool(QStringList{"punches"} + table(folder, "cqjl.DB") + QStringList{path});
+    };
+    QCOMPARE(punch(first).code, 0);
+    const Run run = punch(second);
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.startsWith(out), qPrintable(run.out));
+}
+
+void TableToolTest::migrateCopiesAFolderToAServer_data()
+{
+    // What is done to the sample folder or to the database before the copy: "table in the
+    // database" makes ryxx there with one record; "not a table", "bad value" and "missing" spoil
+    // or remove the folder's table files named after the colon.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("error"); // part of standard error when refused
+
+    QTest::newRow("sample folder") << "" << 0 << "";
+    QTest::newRow("without the rule tables") << "missing:kqgz.DB,jrap.DB" << 0 << "";
+    QTest::newRow("a table in the database already")
+        << "table in the database" << 1 << "these tables exist already; nothing was written: ryxx";
+    QTest::newRow("one of the five missing")
+        << "missing:qjjl.DB" << 1 << "qjjl.DB' is missing; nothing was written";
+    // Found when the folder's tables are opened, before anything is written.
+    QTest::newRow("a file that is no table") << "not a table:cqjl.DB" << 1 << "cqjl.DB";
+    // Found while copying the last table, the others copied already: all of it is undone.
+    QTest::newRow("a value outside its kind in the last table")
+        << "bad value:jrap.DB" << 1 << "jrap.DB', record 2: field '开始日期' holds";
+}
+
+void TableToolTest::migrateCopiesAFolderToAServer()
+{
+    QFETCH(QString, change);
+    QFETCH(int, code);
+    QFETCH(QString, error);
+    if (testServer().isEmpty())
+        QSKIP("migrate copies to a server; tst_tabletool_pg runs it on one");
+
+    QTemporaryDir dir;
+    tabletool::createSample(dir.path());
+    const auto onFile = [&](const QString &fileName, const QString &statement) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QDir(dir.path()).filePath(fileName).toUtf8().constData(), &db);
+        const int rc = sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(rc, SQLITE_OK);
+    };
+    // Gaps in the numbering, which the copy keeps.
+    onFile("ccjl.DB", "DELETE FROM ccjl WHERE 记录号 IN (1, 3)");
+    ServerDatabase server;
+    const QString kind = change.section(u':', 0, 0);
+    const QStringList files = change.section(u':', 1).split(u',', Qt::SkipEmptyParts);
+    if (kind == u"table in the database") {
+        createTable(server.conninfo(), tables::staff());
+        openDeclaredTable(server.conninfo(), tables::staff())->insert({7, "甲", "乙"});
+    }
+    for (const QString &file : files) {
+        if (kind == u"missing") {
+            QVERIFY(QFile::remove(QDir(dir.path()).filePath(file)));
+        } else if (kind == u"not a table") {
+            QFile f(QDir(dir.path()).filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("not a table");
+        } else if (kind == u"bad value") {
+            const QString base = QFileInfo(file).completeBaseName();
+            onFile(file, QStringLiteral("PRAGMA ignore_check_constraints = ON; UPDATE %1 SET "
+                                        "开始日期 = '2026-02-30' WHERE 记录号 = 2")
+                             .arg(base));
+        }
+    }
+
+    const Run run = tool({"migrate", dir.path(), server.conninfo()});
+    QCOMPARE(run.code, code);
+    const PgResult made = PgSession::connect(server.conninfo())
+                              ->exec("SELECT string_agg(relname, ',' ORDER BY relname) FROM "
+                                     "pg_class WHERE relkind = 'r' AND relnamespace = "
+                                     "'public'::regnamespace");
+    const QString tablesThere = QString::fromUtf8(made.value(0, 0));
+    if (code != 0) {
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        // Nothing written: the database holds what it held before.
+        QCOMPARE(tablesThere, QString(kind == u"table in the database" ? "ryxx" : ""));
+        if (kind == u"table in the database")
+            QCOMPARE(exported(server.conninfo(), "ryxx"),
+                     QByteArray("员工号,姓名,部门\n7,甲,乙\n"));
+        return;
+    }
+
+    QString expected;
+    for (const TableDef &def : tables::allFiles()) {
+        if (!tableExists(dir.path(), def.fileName))
+            continue;
+        const qint64 count = openDeclaredTable(dir.path(), def)->count();
+        expected += QStringLiteral("%1: %2 record%3 copied, contents equal\n")
+                        .arg(def.baseName())
+                        .arg(count)
+                        .arg(count == 1 ? "" : "s");
+        // Every record as it was, its record number and all.
+        QCOMPARE(exported(server.conninfo(), def.fileName), exported(dir.path(), def.fileName));
+        // The program's next record takes the number after the highest.
+        if (def.fields.first().kind != FieldKind::AutoInc)
+            continue;
+        const auto last = openDeclaredTable(dir.path(), def)
+                              ->fetch(std::numeric_limits<qint64>::max(), false, 1, 0);
+        QVERIFY(!last.isEmpty());
+        const auto copy = openDeclaredTable(server.conninfo(), def);
+        QCOMPARE(copy->insert(QList<QVariant>(def.fields.size())), last.first().key + 1);
+    }
+    QCOMPARE(run.out, expected);
+    QCOMPARE(tablesThere.split(u',').size(), 7 - files.size());
+}
+
+void TableToolTest::migrateRefusesPlacesTheWrongWayRound()
+{
+    QTemporaryDir dir;
+    const QString server = QStringLiteral("host=/nonexistent dbname=x");
+    const Run toFolder = tool({"migrate", dir.path(), dir.path()});
+    QCOMPARE(toFolder.code, 1);
+    QVERIFY2(toFolder.err.contains("is no connection string of a PostgreSQL server"),
+             qPrintable(toFolder.err));
+    const Run fromServer = tool({"migrate", server, dir.path()});
+    QCOMPARE(fromServer.code, 1);
+    QVERIFY2(fromServer.err.contains("give the folder first"), qPrintable(fromServer.err));
+    QCOMPARE(tool({"migrate", dir.path()}).code, 2);
 }
 
 QTEST_GUILESS_MAIN(TableToolTest)

@@ -1,3 +1,4 @@
+#include "platform/db/pgsession.h"
 #include "platform/db/tablestore.h"
 #include "platform/error.h"
 #include "tools/tabletool.h"
@@ -14,6 +15,11 @@ Creates, fills, imports, exports and checks the table files of Vantorel
 (ryxx.DB staff, ccjl.DB business trips, qjjl.DB leave, jbjl.DB overtime,
 cqjl.DB clock-in and clock-out; kqgz.DB the school day and jrap.DB the
 calendar of the monthly summary), and writes the monthly summary.
+
+The tables can be kept in a database on a PostgreSQL server instead: give
+its connection string (such as "host=office-pc dbname=attendance") in place
+of DIR, and in place of a table file FILE.DB the connection string and the
+table's name (ryxx or ryxx.DB): import CONNINFO ryxx CSV.
 
 Commands:
   create DIR             create the five empty table files in DIR and the two
@@ -52,6 +58,10 @@ Commands:
                          listed instead
   check DIR              one line per table file: present, matching its fields,
                          intact; then whether the rules can be used
+  migrate DIR CONNINFO   copy the table files of DIR into the database CONNINFO,
+                         which holds none of the tables yet: all of them or
+                         none, record numbers kept; then compare the records
+                         on both sides, a line per table
   summary DIR YYYY-MM [--department NAME] [--csv FILE | --xlsx FILE]
                          the monthly attendance summary of the tables in DIR:
                          one row per member of staff, as CSV (to standard
@@ -110,12 +120,49 @@ int summary(const QStringList &args)
     return 0;
 }
 
+// The table named from args[at] on: a table file, or a connection string and a table's name.
+// Sets `next` to the argument after it; false when the arguments end first.
+bool tableArgument(const QStringList &args, qsizetype at, tabletool::Table &table, qsizetype &next)
+{
+    if (at >= args.size())
+        return false;
+    if (!isServerLocation(args[at])) {
+        table = tabletool::tableFile(args[at]);
+        next = at + 1;
+        return true;
+    }
+    if (at + 1 >= args.size())
+        return false;
+    table = {args[at], args[at + 1]};
+    next = at + 2;
+    return true;
+}
+
+// "table files in DIR", or the tables on a server named without its password.
+QString placeText(const QString &dir)
+{
+    if (isServerLocation(dir))
+        return QStringLiteral("tables on ") + PgSession::forServer(dir)->message({}).chopped(2);
+    return QStringLiteral("table files in ") + dir;
+}
+
+// How the output names a table as the user named it: its file, or its name on the server.
+QString tableText(const QStringList &args, const tabletool::Table &table)
+{
+    return isServerLocation(args[1]) ? tableLocation(table.location, table.name) : args[1];
+}
+
 int punches(const QStringList &args)
 {
+    tabletool::Table table;
+    qsizetype next = 0;
+    if (!tableArgument(args, 1, table, next) || next >= args.size())
+        return usage(QStringLiteral("punches needs a table and a file"));
+    const QString &punchFile = args[next];
     tabletool::PunchOptions options;
     QString format;
     QString encoding;
-    for (qsizetype i = 3; i < args.size(); ++i) {
+    for (qsizetype i = next + 1; i < args.size(); ++i) {
         if (args[i] == u"--skip-unknown" && !options.skipUnknownStaff) {
             options.skipUnknownStaff = true;
             continue;
@@ -147,7 +194,7 @@ int punches(const QStringList &args)
         return usage(QStringLiteral("--encoding is utf-8 or gbk, not %1").arg(encoding));
 
     const attendance::PunchImportResult result =
-        tabletool::importPunches(args[1], args[2], options);
+        tabletool::importPunches(table, punchFile, options);
     if (result.refused) {
         QTextStream(stderr) << "vantorel-tables: " << attendance::resultText(result) << '\n';
         return 1;
@@ -169,40 +216,44 @@ int run(const QStringList &args)
     }
     if (command == u"create" && needs(1, 1)) {
         tabletool::createTables(args[1]);
-        out << "Created the table files in " << args[1] << '\n';
+        out << "Created the " << placeText(args[1]) << '\n';
         return 0;
     }
     if (command == u"sample" && needs(1, 1)) {
         tabletool::createSample(args[1]);
-        out << "Created the table files with sample records in " << args[1] << '\n';
+        out << "Created the " << placeText(args[1]) << " with sample records\n";
         return 0;
     }
-    if (command == u"import" && needs(2, 2)) {
-        QFile csv(args[2]);
+    tabletool::Table table;
+    qsizetype next = 0;
+    if (command == u"import" && tableArgument(args, 1, table, next) && next == args.size() - 1) {
+        QFile csv(args[next]);
         if (!csv.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Cannot read '%1': %2").arg(args[2], csv.errorString()));
-        const qint64 count = tabletool::importCsv(args[1], csv);
-        out << "Imported " << count << (count == 1 ? " record" : " records") << " into " << args[1]
-            << '\n';
+            throw Error(QStringLiteral("Cannot read '%1': %2").arg(args[next], csv.errorString()));
+        const qint64 count = tabletool::importCsv(table, csv);
+        out << "Imported " << count << (count == 1 ? " record" : " records") << " into "
+            << tableText(args, table) << '\n';
         return 0;
     }
-    if (command == u"export" && needs(1, 2)) {
+    if (command == u"export" && tableArgument(args, 1, table, next) && next >= args.size() - 1) {
         QFile file;
-        if (args.size() == 3) {
-            file.setFileName(args[2]);
+        if (next < args.size()) {
+            file.setFileName(args[next]);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw Error(
-                    QStringLiteral("Cannot write '%1': %2").arg(args[2], file.errorString()));
+                    QStringLiteral("Cannot write '%1': %2").arg(args[next], file.errorString()));
         } else if (!file.open(stdout, QIODevice::WriteOnly)) {
             throw Error(QStringLiteral("Cannot write to standard output"));
         }
-        tabletool::exportCsv(args[1], file);
+        tabletool::exportCsv(table, file);
         if (!file.flush())
             throw Error(QStringLiteral("Cannot write the CSV: %1").arg(file.errorString()));
         return 0;
     }
     if (command == u"check" && needs(1, 1))
         return tabletool::check(args[1], out) ? 0 : 1;
+    if (command == u"migrate" && needs(2, 2))
+        return tabletool::migrate(args[1], args[2], out) ? 0 : 1;
     if (command == u"summary" && args.size() >= 3)
         return summary(args);
     if (command == u"punches" && args.size() >= 3)

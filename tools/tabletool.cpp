@@ -8,14 +8,19 @@
 #include "platform/db/csv.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/fieldtext.h"
+#include "platform/db/pgsession.h"
 #include "platform/db/tablestore.h"
 #include "platform/error.h"
 #include "tools/sampledata.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace tabletool {
 
@@ -25,22 +30,25 @@ namespace {
 class OpenTable
 {
 public:
-    explicit OpenTable(const QString &path)
+    explicit OpenTable(const Table &table)
     {
-        m_def = tables::byFileName(path);
+        m_def = tables::byFileName(table.name);
         if (!m_def) {
-            throw Error(QStringLiteral("'%1' is not one of the table files (%2)")
-                            .arg(path, fileNames().join(QStringLiteral(", "))));
+            const bool server = isServerLocation(table.location);
+            throw Error(QStringLiteral("'%1' is not one of the %2 (%3)")
+                            .arg(server ? table.name : QDir(table.location).filePath(table.name),
+                                 server ? QStringLiteral("tables") : QStringLiteral("table files"),
+                                 names(server).join(QStringLiteral(", "))));
         }
-        const QFileInfo info(path);
-        m_store = openDeclaredTable(info.absolutePath(), *m_def, info.fileName());
+        m_store = openDeclaredTable(table.location, *m_def, table.name);
     }
 
-    static QStringList fileNames()
+    // The seven tables' names: their files', or on a server their own.
+    static QStringList names(bool server)
     {
         QStringList names;
         for (const TableDef &def : tables::allFiles())
-            names << def.fileName;
+            names << (server ? def.baseName() : def.fileName);
         return names;
     }
 
@@ -89,59 +97,185 @@ bool isRuleFile(const TableDef &def)
            def.fileName == tables::calendar().fileName;
 }
 
+// Refuses a place where the tables cannot be, naming it: a folder that does not exist, a server
+// that cannot be reached. Where tables can be read but not made, making one refuses.
+void requirePlace(const QString &dir)
+{
+    if (isServerLocation(dir))
+        PgSession::forServer(dir);
+    else if (!QFileInfo(dir).isDir())
+        throw Error(QStringLiteral("The folder '%1' does not exist").arg(dir));
+}
+
+// Says that the tables `names` (file names) at `dir` exist already, then `outcome`: their files'
+// paths, or the server once and the tables' names there.
+Error existing(const QString &dir, const QStringList &names, const QString &outcome)
+{
+    QStringList listed;
+    const bool server = isServerLocation(dir);
+    for (const QString &name : names)
+        listed << (server ? tables::byFileName(name)->baseName() : tableLocation(dir, name));
+    const QString list = listed.join(QStringLiteral(", "));
+    if (!server) {
+        return Error(QStringLiteral("These table files exist already%1: %2").arg(outcome, list));
+    }
+    return Error(PgSession::forServer(dir)->message(
+        QStringLiteral("these tables exist already%1: %2").arg(outcome, list)));
+}
+
+// Says that the table `name` at `dir` is missing.
+QString missing(const QString &dir, const QString &name)
+{
+    if (isServerLocation(dir))
+        return QStringLiteral("%1: the table does not exist").arg(tableLocation(dir, name));
+    return QStringLiteral("Table file '%1' is missing").arg(tableLocation(dir, name));
+}
+
+// The names of the seven tables that exist at `dir`.
+QStringList existingTables(const QString &dir)
+{
+    QStringList names;
+    for (const TableDef &def : tables::allFiles()) {
+        if (tableExists(dir, def.fileName))
+            names << def.fileName;
+    }
+    return names;
+}
+
+// A digest of each record of a table in key order, of its values' stored text: both engines
+// give the same text for the kinds of the seven tables.
+using RecordDigest = std::array<char, 20>;
+std::vector<RecordDigest> recordDigests(const OpenTable &table)
+{
+    std::vector<RecordDigest> digests;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const qsizetype fields = table.def().fields.size();
+    table.store().scan([&](qint64, const fieldtext::StoredValue *values) {
+        hash.reset();
+        for (qsizetype i = 0; i < fields; ++i) {
+            const fieldtext::StoredValue &v = values[i];
+            // Marked and measured, so that no two different records hash the same text.
+            const QByteArray text = v.type == fieldtext::StoredValue::Number
+                                        ? QByteArray::number(v.number)
+                                        : v.text.toByteArray();
+            hash.addData(v.type == fieldtext::StoredValue::Blank
+                             ? QByteArray("B")
+                             : "T" + QByteArray::number(text.size()) + ':' + text);
+        }
+        RecordDigest &d = digests.emplace_back();
+        const QByteArrayView result = hash.resultView();
+        std::copy(result.begin(), result.end(), d.begin());
+    });
+    return digests;
+}
+
+// Copies the records of `from` into the empty table `to`, every field, record numbers and all.
+qint64 copyRecords(const OpenTable &from, const OpenTable &to)
+{
+    QList<int> fields;
+    for (qsizetype i = 0; i < from.def().fields.size(); ++i)
+        fields << int(i);
+    const QString source = from.store().location();
+    const TableStore::RecordPlace place = [&](qint64 key, const QString &field) {
+        return field.isEmpty()
+                   ? QStringLiteral("%1, record %2: ").arg(source).arg(key)
+                   : QStringLiteral("%1, record %2, field '%3': ").arg(source).arg(key).arg(field);
+    };
+    qint64 count = 0;
+    to.store().load(fields, place, [&](TableStore::Loader &loader) {
+        from.store().scan([&](qint64 key, const fieldtext::StoredValue *values) {
+            loader.add(values, key);
+            ++count;
+        });
+    });
+    return count;
+}
+
+// How the records of `to` compare with those of `from`, for the line migrate prints.
+QString comparison(const OpenTable &from, const OpenTable &to, bool *equal)
+{
+    const std::vector<RecordDigest> source = recordDigests(from);
+    const std::vector<RecordDigest> target = recordDigests(to);
+    *equal = false;
+    if (source.size() != target.size())
+        return QStringLiteral("but the server holds %1").arg(target.size());
+    const auto differ = std::mismatch(source.begin(), source.end(), target.begin());
+    if (differ.first != source.end()) {
+        return QStringLiteral("but record %1 in key order differs on the server")
+            .arg(differ.first - source.begin() + 1);
+    }
+    *equal = true;
+    return QStringLiteral("contents equal");
+}
+
 } // namespace
+
+Table tableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return {info.absolutePath(), info.fileName()};
+}
 
 void createTables(const QString &dir)
 {
-    if (!QFileInfo(dir).isDir())
-        throw Error(QStringLiteral("The folder '%1' does not exist").arg(dir));
-    QStringList existing;
+    requirePlace(dir);
+    if (!canCreateTables(dir) && isServerLocation(dir)) {
+        throw PgSession::forServer(dir)->error(
+            QStringLiteral("this user may not make tables in the database"));
+    }
+    const QStringList there = existingTables(dir);
     for (const TableDef &def : tables::allFiles()) {
-        if (tableExists(dir, def.fileName))
-            existing << tableLocation(dir, def.fileName);
-        else if (!isRuleFile(def))
+        if (!there.contains(def.fileName) && !isRuleFile(def))
             createTable(dir, def);
     }
-    // The rule files start with the default rules.
+    // The rule tables start with the default rules.
     attendance::createRuleFiles(dir);
-    if (!existing.isEmpty()) {
-        throw Error(QStringLiteral("These table files exist already and were left untouched: %1")
-                        .arg(existing.join(QStringLiteral(", "))));
-    }
+    if (!there.isEmpty())
+        throw existing(dir, there, QStringLiteral(" and were left untouched"));
 }
 
 void createSample(const QString &dir)
 {
-    if (!QFileInfo(dir).isDir())
-        throw Error(QStringLiteral("The folder '%1' does not exist").arg(dir));
-    for (const TableDef &def : tables::allFiles()) {
-        if (tableExists(dir, def.fileName))
-            throw Error(QStringLiteral("Table file '%1' exists already; nothing was written")
-                            .arg(tableLocation(dir, def.fileName)));
-    }
-    createTables(dir);
-    for (const TableDef &def : tables::allFiles()) {
-        const QList<QList<QVariant>> records = sampledata::records(def);
-        if (records.isEmpty())
-            continue;
-        OpenTable table(QDir(dir).filePath(def.fileName));
-        TableStore &store = table.store();
-        store.load(
-            store.insertableFields(), [](qint64, const QString &) { return QString(); },
-            [&](TableStore::Loader &loader) {
-                for (const QList<QVariant> &record : records)
-                    loader.add(record, 0);
-            });
-    }
+    requirePlace(dir);
+    const QStringList there = existingTables(dir);
+    if (!there.isEmpty())
+        throw existing(dir, there, QStringLiteral("; nothing was written"));
+    inOneTransaction(dir, [&] {
+        createTables(dir);
+        for (const TableDef &def : tables::allFiles()) {
+            const QList<QList<QVariant>> records = sampledata::records(def);
+            if (records.isEmpty())
+                continue;
+            OpenTable table({dir, def.fileName});
+            TableStore &store = table.store();
+            store.load(
+                store.insertableFields(), [](qint64, const QString &) { return QString(); },
+                [&](TableStore::Loader &loader) {
+                    for (const QList<QVariant> &record : records)
+                        loader.add(record, 0);
+                });
+        }
+    });
 }
 
-qint64 importCsv(const QString &tableFile, QIODevice &csv)
+qint64 importCsv(const Table &tableName, QIODevice &csv)
 {
-    const QString where0 = tableFile + QStringLiteral(": ");
-    OpenTable table(tableFile);
+    OpenTable table(tableName);
+    const QString where0 =
+        (isServerLocation(tableName.location) ? table.store().location()
+                                              : QDir(tableName.location).filePath(tableName.name)) +
+        QStringLiteral(": ");
     CsvReader reader(csv);
     std::vector<std::string> raw;
-    if (!reader.next(raw))
+    // A line the reader cannot split is named in the table's words, as a refused value is.
+    const auto next = [&] {
+        try {
+            return reader.next(raw);
+        } catch (const Error &e) {
+            throw Error(where0 + e.message());
+        }
+    };
+    if (!next())
         throw Error(where0 +
                     QStringLiteral("the CSV file is empty; it needs a header row of field names"));
 
@@ -176,7 +310,7 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
     table.store().load(indexes, where, [&](TableStore::Loader &loader) {
         std::vector<fieldtext::StoredValue> values(size_t(fields.size()));
         std::vector<QByteArray> buffers(size_t(fields.size()));
-        while (reader.next(raw)) {
+        while (next()) {
             const qint64 line = reader.line();
             if (raw.size() == 1 && raw[0].empty())
                 continue; // an empty line
@@ -203,13 +337,18 @@ qint64 importCsv(const QString &tableFile, QIODevice &csv)
     return count;
 }
 
-attendance::PunchImportResult importPunches(const QString &tableFile, const QString &punchFile,
+attendance::PunchImportResult importPunches(const Table &table, const QString &punchFile,
                                             const PunchOptions &options)
 {
-    const TableDef *def = tables::byFileName(tableFile);
+    const TableDef *def = tables::byFileName(table.name);
     if (!def || def->fileName != tables::attendance().fileName) {
-        throw Error(QStringLiteral("'%1' is not the clock-in/clock-out table file %2")
-                        .arg(tableFile, tables::attendance().fileName));
+        if (isServerLocation(table.location)) {
+            throw Error(QStringLiteral("'%1' is not the clock-in/clock-out table %2")
+                            .arg(table.name, tables::attendance().baseName()));
+        }
+        throw Error(
+            QStringLiteral("'%1' is not the clock-in/clock-out table file %2")
+                .arg(QDir(table.location).filePath(table.name), tables::attendance().fileName));
     }
     QFile file(punchFile);
     if (QFileInfo(punchFile).isDir() || !file.open(QIODevice::ReadOnly)) {
@@ -252,13 +391,12 @@ attendance::PunchImportResult importPunches(const QString &tableFile, const QStr
                          headerText(header)));
         }
     }
-    return attendance::importPunches(QFileInfo(tableFile).absolutePath(), file, layout,
-                                     options.skipUnknownStaff);
+    return attendance::importPunches(table.location, file, layout, options.skipUnknownStaff);
 }
 
-void exportCsv(const QString &tableFile, QIODevice &out)
+void exportCsv(const Table &tableName, QIODevice &out)
 {
-    OpenTable table(tableFile);
+    OpenTable table(tableName);
     std::string line;
     for (const FieldDef &f : table.def().fields) {
         if (!line.empty())
@@ -271,9 +409,12 @@ void exportCsv(const QString &tableFile, QIODevice &out)
         for (qsizetype i = 0; i < fields; ++i) {
             if (i > 0)
                 line.push_back(',');
-            if (values[i].type != fieldtext::StoredValue::Blank)
-                appendCsvField(line,
-                               std::string(values[i].text.data(), size_t(values[i].text.size())));
+            const fieldtext::StoredValue &v = values[i];
+            // A storage may give a whole number as a number rather than as its text.
+            if (v.type == fieldtext::StoredValue::Number)
+                line += std::to_string(v.number);
+            else if (v.type == fieldtext::StoredValue::Text)
+                appendCsvField(line, std::string(v.text.data(), size_t(v.text.size())));
         }
         line.push_back('\n');
         if (line.size() > (1u << 16)) {
@@ -303,7 +444,7 @@ bool check(const QString &dir, QTextStream &out)
             continue;
         }
         try {
-            OpenTable table(path);
+            OpenTable table({dir, def.fileName});
             // Values first, so that one outside its kind is named by record and field rather
             // than by the constraint the integrity check finds broken.
             qint64 records = 0;
@@ -334,19 +475,60 @@ bool check(const QString &dir, QTextStream &out)
     return allGood;
 }
 
+bool migrate(const QString &dir, const QString &conninfo, QTextStream &out)
+{
+    if (isServerLocation(dir))
+        throw Error(QStringLiteral("migrate copies the table files of a folder to a server: give "
+                                   "the folder first, then the server's connection string"));
+    if (!isServerLocation(conninfo))
+        throw Error(QStringLiteral("'%1' is no connection string of a PostgreSQL server, such "
+                                   "as \"host=office-pc dbname=attendance\"")
+                        .arg(conninfo));
+    requirePlace(dir);
+    // Every table opened and checked against its declaration before anything is written.
+    std::vector<OpenTable> sources;
+    for (const TableDef &def : tables::allFiles()) {
+        if (tableExists(dir, def.fileName))
+            sources.emplace_back(Table{dir, def.fileName});
+        else if (!isRuleFile(def))
+            throw Error(missing(dir, def.fileName) + QStringLiteral("; nothing was written"));
+    }
+    const QStringList there = existingTables(conninfo);
+    if (!there.isEmpty())
+        throw existing(conninfo, there, QStringLiteral("; nothing was written"));
+
+    std::vector<qint64> copied;
+    inOneTransaction(conninfo, [&] {
+        for (const OpenTable &source : sources) {
+            createTable(conninfo, source.def());
+            copied.push_back(copyRecords(source, OpenTable({conninfo, source.def().fileName})));
+        }
+    });
+
+    bool allEqual = true;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const OpenTable &source = sources[i];
+        bool equal = false;
+        const QString result =
+            comparison(source, OpenTable({conninfo, source.def().fileName}), &equal);
+        out << source.def().baseName() << ": " << copied[i]
+            << (copied[i] == 1 ? " record" : " records") << " copied, " << result << '\n';
+        allEqual = allEqual && equal;
+    }
+    return allEqual;
+}
+
 void writeSummary(const QString &dir, const QString &month, const QString &department,
                   SummaryFormat format, QIODevice *out, const QString &path, QTextStream &notes)
 {
-    if (!QFileInfo(dir).isDir())
-        throw Error(QStringLiteral("The folder '%1' does not exist").arg(dir));
+    requirePlace(dir);
     const QDate first = attendance::monthFromText(month);
     if (!first.isValid())
         throw Error(
             QStringLiteral("'%1' is not a month; write it as YYYY-MM, e.g. 2026-11").arg(month));
     for (const TableDef &def : tables::all()) {
         if (!tableExists(dir, def.fileName))
-            throw Error(
-                QStringLiteral("Table file '%1' is missing").arg(tableLocation(dir, def.fileName)));
+            throw Error(missing(dir, def.fileName));
     }
     const attendance::Rules rules = attendance::readRules(dir);
     const attendance::Records records = attendance::readRecords(dir, first, first);

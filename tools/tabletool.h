@@ -9,25 +9,52 @@
 class QIODevice;
 
 // What vantorel-tables does; each function throws Error when it refuses its input, having
-// changed nothing.
+// changed nothing. Where the tables live, `dir`, is a folder of table files or a database on
+// a PostgreSQL server named by its connection string; the work is the same on both.
 namespace tabletool {
 
-// Creates the five empty table files in `dir`, and the two rule files with the default rules.
-// Files that exist are named in the error and left as they are; the missing ones are still
+// One of the seven tables: `name` ("ryxx.DB", or "ryxx") at `location`, a folder or a server.
+struct Table
+{
+    QString location;
+    QString name;
+};
+// The table of the table file at `path`.
+Table tableFile(const QString &path);
+
+// Creates the five empty tables in `dir`, and the two rule tables with the default rules.
+// Tables that exist are named in the error and left as they are; the missing ones are still
 // created.
 void createTables(const QString &dir);
 
-// Creates the seven table files in `dir` filled with sample records and rules.
+// Creates the seven tables in `dir` filled with sample records and rules; on a server, all of
+// them or none.
 void createSample(const QString &dir);
 
-// Appends the records of a CSV file (header row of field names) to a table file, all or none.
+// Appends the records of a CSV file (header row of field names) to a table, all or none.
 // Returns the number of records added.
-qint64 importCsv(const QString &tableFile, QIODevice &csv);
+qint64 importCsv(const Table &table, QIODevice &csv);
+inline qint64 importCsv(const QString &path, QIODevice &csv)
+{
+    return importCsv(tableFile(path), csv);
+}
 
-// Writes a table file as CSV with a header row of its field names.
-void exportCsv(const QString &tableFile, QIODevice &out);
+// Writes a table as CSV with a header row of its field names.
+void exportCsv(const Table &table, QIODevice &out);
+inline void exportCsv(const QString &path, QIODevice &out)
+{
+    exportCsv(tableFile(path), out);
+}
 
-// One line per table file of `dir`: present, matching its declaration, intact, and whether the
+// Copies the table files of the folder `dir` (the five, and the rule tables there) into the
+// database `conninfo`, which holds none of the seven yet: all of them in one transaction, or
+// none, their record numbers kept and each table's numbering going on after its highest. Then
+// compares each table's records on both sides, a line each on `out` ("ryxx: 25 records copied,
+// contents equal"). Returns whether all are equal. Throws, writing nothing, when a table of
+// the folder is missing or cannot be read, or one of the seven is in the database already.
+bool migrate(const QString &dir, const QString &conninfo, QTextStream &out);
+
+// One line per table of `dir`: present, matching its declaration, intact, and whether the
 // rules can be used. Returns whether all is in order; a missing rule file is (the default rules
 // apply), a missing one of the five is not.
 bool check(const QString &dir, QTextStream &out);
@@ -54,10 +81,10 @@ struct PunchOptions
     bool skipUnknownStaff = false;
 };
 
-// Adds the punches of a clock machine's file to the clock-in/clock-out table file, by the rules
-// of attendance::importPunches; a refusal comes back as the result. Throws Error when the table
-// file is not cqjl.DB, the file cannot be read, or a column cannot be found.
-attendance::PunchImportResult importPunches(const QString &tableFile, const QString &punchFile,
+// Adds the punches of a clock machine's file to the clock-in/clock-out table, by the rules of
+// attendance::importPunches; a refusal comes back as the result. Throws Error when the table is
+// not cqjl, the file cannot be read, or a column cannot be found.
+attendance::PunchImportResult importPunches(const Table &table, const QString &punchFile,
                                             const PunchOptions &options);
 
 } // namespace tabletool

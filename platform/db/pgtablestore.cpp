@@ -543,6 +543,20 @@ private:
     std::vector<qint64> m_lines; // the line of each queued record
 };
 
+void PgTableStore::countAfterHighest(int field)
+{
+    // Records loaded with their numbers leave the identity counter where it was; the next record
+    // added must not take a number the load gave. A counter that is past the highest already
+    // (records deleted at the end) stays, as a table file's counter does. An empty table leaves
+    // it alone.
+    m_session->exec(
+        QStringLiteral("SELECT setval(s, greatest(m, coalesce(pg_sequence_last_value(s), 0))) "
+                       "FROM (SELECT CAST(pg_get_serial_sequence(?1, ?2) AS regclass) AS s, "
+                       "(SELECT max(%1) FROM %2) AS m) AS q WHERE m IS NOT NULL")
+            .arg(m_sql->column(field), m_sql->qualified()),
+        {m_sql->qualified(), TableSql::serverName(m_fields[field].name)});
+}
+
 void PgTableStore::load(const QList<int> &fields, const RecordPlace &place,
                         const std::function<void(Loader &)> &work)
 {
@@ -553,6 +567,9 @@ void PgTableStore::load(const QList<int> &fields, const RecordPlace &place,
             ServerLoader loader(*this, fields, place);
             work(loader);
             loader.flush();
+            const int numbered = autoNumbered(m_fields);
+            if (numbered >= 0 && fields.contains(numbered))
+                countAfterHighest(numbered);
             // Many records at once: the others read the table again.
             m_session->exec(QStringLiteral("SELECT pg_notify(?1, ?2)"),
                             {PgSession::kChangeChannel, QString(m_table + QStringLiteral(" 0"))});

@@ -76,6 +76,8 @@ private:
     // A stored value that does not fit its field, as readers are told of it.
     QString doesNotFit(qint64 key, const FieldDef &field, const QString &problem) const;
     std::optional<qint64> number(const QString &sql, const QList<QVariant> &parameters);
+    // Sets the identity counter of the auto-numbered `field` after its highest stored value.
+    void countAfterHighest(int field);
 
     std::shared_ptr<PgSession> m_session;
     QString m_table;

@@ -94,6 +94,14 @@ void createTable(const QString &location, const TableDef &def)
     tablefile::create(path, def);
 }
 
+void inOneTransaction(const QString &location, const std::function<void()> &work)
+{
+    if (isServerLocation(location))
+        PgSession::forServer(location)->inTransaction(work);
+    else
+        work();
+}
+
 void useStorageFromOneThread()
 {
     // SQLite need not guard its connections and memory against other threads, nor count the

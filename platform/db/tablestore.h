@@ -187,6 +187,13 @@ bool canCreateTables(const QString &location);
 // location cannot take new tables.
 void createTable(const QString &location, const TableDef &def);
 
+// Runs `work` so that what it stores at `location` is stored whole or not at all. On a server
+// that is one transaction of the shared session, which the loads, inserts and table creations
+// inside `work` join: when `work` throws, none of them stays. A folder of table files has no
+// transaction across its files, so there `work` just runs, each load keeping its own table
+// whole.
+void inOneTransaction(const QString &location, const std::function<void()> &work);
+
 // Tells the storage that this program does all its storage work on one thread, before it opens
 // anything: the engine then guards nothing against other threads.
 void useStorageFromOneThread();

@@ -1,0 +1,115 @@
+// The storage seam's whole-table work, the same on table files and on a server.
+#include "tests/platform/testsupport.h"
+
+#include "platform/db/tablestore.h"
+#include "platform/error.h"
+
+#include <QtTest>
+
+class TableStoreTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void loadKeepsRecordNumbers_data();
+    void loadKeepsRecordNumbers();
+    void oneTransaction_data();
+    void oneTransaction();
+};
+
+namespace {
+
+// Loads records named by their numbers, or `count` records without numbers when `numbers` is
+// empty.
+void load(TableStore &store, const QList<int> &numbers, int count)
+{
+    const bool numbered = !numbers.isEmpty();
+    QList<int> fields = store.insertableFields();
+    if (numbered)
+        fields.prepend(0);
+    store.load(
+        fields, [](qint64, const QString &) { return QString(); },
+        [&](TableStore::Loader &loader) {
+            for (int i = 0; i < (numbered ? numbers.size() : count); ++i) {
+                QList<QVariant> values{QVariant(), QStringLiteral("x"), QVariant(), QVariant()};
+                if (numbered)
+                    values.prepend(numbers[i]);
+                loader.add(values, i + 1);
+            }
+        });
+}
+
+} // namespace
+
+void TableStoreTest::loadKeepsRecordNumbers_data()
+{
+    QTest::addColumn<int>("inserted");          // records the program adds first
+    QTest::addColumn<QList<qint64>>("removed"); // and then deletes
+    QTest::addColumn<QList<int>>("numbers");    // the numbers loaded; none: loaded without them
+    QTest::addColumn<QString>("stored");        // the record numbers then stored
+    QTest::addColumn<qint64>("next");           // the number of the next record the program adds
+
+    QTest::newRow("into an empty table")
+        << 0 << QList<qint64>() << QList<int>{3, 7} << "3,7" << qint64(8);
+    QTest::newRow("after records added")
+        << 2 << QList<qint64>() << QList<int>{5} << "1,2,5" << qint64(6);
+    // Numbers once given are not given again, though their records are gone.
+    QTest::newRow("below the highest number given")
+        << 3 << QList<qint64>{2, 3} << QList<int>{2} << "1,2" << qint64(4);
+    QTest::newRow("without numbers")
+        << 1 << QList<qint64>() << QList<int>() << "1,2,3" << qint64(4);
+}
+
+void TableStoreTest::loadKeepsRecordNumbers()
+{
+    QFETCH(int, inserted);
+    QFETCH(QList<qint64>, removed);
+    QFETCH(QList<int>, numbers);
+    QFETCH(QString, stored);
+    QFETCH(qint64, next);
+    TableFolder folder;
+    const auto store = openDeclaredTable(folder.path(), testtable::def());
+    for (int i = 0; i < inserted; ++i)
+        store->insert(QList<QVariant>(5));
+    for (qint64 key : removed)
+        store->remove(key);
+    load(*store, numbers, 2);
+    QCOMPARE(folder.storedValues("items.DB", "No"), stored);
+    QCOMPARE(store->insert(QList<QVariant>(5)), next);
+}
+
+void TableStoreTest::oneTransaction_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("work done") << false;
+    QTest::newRow("work failing at its end") << true;
+}
+
+void TableStoreTest::oneTransaction()
+{
+    QFETCH(bool, fails);
+    TableFolder folder(true);
+    const QString error = errorOf([&] {
+        inOneTransaction(folder.path(), [&] {
+            createTable(folder.path(), testtable::def());
+            const auto store = openDeclaredTable(folder.path(), testtable::def());
+            load(*store, {4, 5}, 0);
+            store->insert(QList<QVariant>(5));
+            if (fails)
+                throw Error(QStringLiteral("stopped"));
+        });
+    });
+    QCOMPARE(error, fails ? QStringLiteral("stopped") : QString());
+    // A server undoes all of it; a folder keeps what each step stored.
+    const bool kept = !fails || !folder.onServer();
+    QCOMPARE(tableExists(folder.path(), "items.DB"), kept);
+    if (kept) {
+        QStringList numbers;
+        for (const StoredRecord &r :
+             openDeclaredTable(folder.path(), testtable::def())->fetch(0, true, 10, 0))
+            numbers << r.values[0].toString();
+        QCOMPARE(numbers.join(u','), QStringLiteral("4,5,6"));
+    }
+}
+
+QTEST_MAIN(TableStoreTest)
+#include "tst_tablestore.moc"
