@@ -269,8 +269,21 @@ QList<StoredRecord> PgTableStore::records(const PgResult &rows) const
     return records;
 }
 
+void PgTableStore::remember(const PgResult &written)
+{
+    m_written.reset();
+    if (m_filter.isEmpty() && written.rows() == 1)
+        m_written = records(written).first();
+}
+
 QList<StoredRecord> PgTableStore::fetch(qint64 key, bool forward, int count, int skip)
 {
+    // The read that follows a write of one record, of that record, is answered by what the write
+    // gave back: the record as it stood stored, a round trip to the server spared.
+    if (std::optional<StoredRecord> written = std::exchange(m_written, std::nullopt)) {
+        if (forward && count == 1 && skip == 0 && written->key == key + 1)
+            return {*written};
+    }
     try {
         return records(m_session->exec(forward ? m_forward : m_backward,
                                        QList<QVariant>{key, count, skip} + m_filterValues));
@@ -288,6 +301,7 @@ int PgTableStore::count()
 
 void PgTableStore::setFilter(const RecordFilter &filter)
 {
+    m_written.reset();
     SqlParameters values(4);
     const QString forward = m_sql->selectAfter(filter, values);
     SqlParameters again(4);
@@ -353,6 +367,7 @@ qint64 PgTableStore::insert(const QList<QVariant> &values)
         parameters << values[i];
     try {
         const PgResult r = m_session->exec(notifying(m_sql->insert(fields)), parameters);
+        remember(r);
         return r.number(0, 0);
     } catch (const Error &e) {
         fail(e, values, fields);
@@ -361,10 +376,11 @@ qint64 PgTableStore::insert(const QList<QVariant> &values)
 
 QString PgTableStore::notifying(const QString &statement) const
 {
-    // One statement writes and tells: the notice goes out when its transaction commits.
-    return QStringLiteral("WITH written AS (%1 RETURNING %2) SELECT %2, pg_notify(%3, %4 || ' ' "
-                          "|| %2) FROM written")
-        .arg(statement, m_sql->key(), sqlite::literal(PgSession::kChangeChannel),
+    // One statement writes, gives the record as stored and tells: the notice goes out when its
+    // transaction commits.
+    return QStringLiteral("WITH written AS (%1 RETURNING %2) SELECT written.*, pg_notify(%3, %4 "
+                          "|| ' ' || vantorel_key) FROM written")
+        .arg(statement, m_sql->columns(), sqlite::literal(PgSession::kChangeChannel),
              sqlite::literal(m_table));
 }
 
@@ -385,8 +401,12 @@ TableStore::Update PgTableStore::update(qint64 key, const QList<QVariant> &value
     if (version != 0)
         parameters << version;
     try {
-        if (m_session->exec(notifying(m_sql->update(fields, version != 0)), parameters).rows() > 0)
+        const PgResult r =
+            m_session->exec(notifying(m_sql->update(fields, version != 0)), parameters);
+        if (r.rows() > 0) {
+            remember(r);
             return Update::Stored;
+        }
         return number(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1")
                           .arg(m_sql->qualified(), m_sql->key()),
                       {key})
@@ -399,6 +419,7 @@ TableStore::Update PgTableStore::update(qint64 key, const QList<QVariant> &value
 
 void PgTableStore::remove(qint64 key)
 {
+    m_written.reset();
     try {
         m_session->exec(notifying(m_sql->remove()), {key});
     } catch (const Error &e) {

@@ -73,6 +73,8 @@ private:
     // The field whose unique constraint the last refusal names, or -1.
     int violatedField() const;
     QList<StoredRecord> records(const PgResult &rows) const;
+    // Keeps the record a write gave back for the read that follows it (see fetch).
+    void remember(const PgResult &written);
     // A stored value that does not fit its field, as readers are told of it.
     QString doesNotFit(qint64 key, const FieldDef &field, const QString &problem) const;
     std::optional<qint64> number(const QString &sql, const QList<QVariant> &parameters);
@@ -89,7 +91,8 @@ private:
     std::unique_ptr<TableSql> m_sql;
     QHash<QString, int> m_uniqueFields; // unique constraint -> field
     RecordFilter m_filter;
-    int m_watch = 0;                // the session's watch of this table, 0 for none
-    QString m_forward, m_backward;  // the reading statements for the filter
-    QList<QVariant> m_filterValues; // their parameters after the third
+    int m_watch = 0;                       // the session's watch of this table, 0 for none
+    std::optional<StoredRecord> m_written; // the record the last write gave back, until a read
+    QString m_forward, m_backward;         // the reading statements for the filter
+    QList<QVariant> m_filterValues;        // their parameters after the third
 };

@@ -62,16 +62,22 @@ QString TableSql::names(const QList<int> &fields) const
     return names.join(QStringLiteral(", "));
 }
 
-QString TableSql::selectFrom() const
+QString TableSql::columns() const
 {
     QList<int> all;
     for (qsizetype i = 0; i < m_fields.size(); ++i)
         all << int(i);
     // A server's row version last: the transaction that wrote the row.
     const QString version = m_engine == SqlEngine::Postgres
-                                ? QStringLiteral(", CAST(CAST(xmin AS text) AS bigint)")
+                                ? QStringLiteral(", CAST(CAST(xmin AS text) AS bigint) AS "
+                                                 "vantorel_version")
                                 : QString();
-    return QStringLiteral("SELECT %1, %2%3 FROM %4 ").arg(m_key, names(all), version, m_qualified);
+    return QStringLiteral("%1 AS vantorel_key, %2%3").arg(m_key, names(all), version);
+}
+
+QString TableSql::selectFrom() const
+{
+    return QStringLiteral("SELECT %1 FROM %2 ").arg(columns(), m_qualified);
 }
 
 QString TableSql::selectAll() const

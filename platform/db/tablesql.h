@@ -29,6 +29,9 @@ public:
     QString qualified() const;
     // The column that holds the record's key.
     const QString &key() const { return m_key; }
+    // What every SELECT reads of a record, in order: the key (as "vantorel_key"), the fields,
+    // and on a server the version (as "vantorel_version").
+    QString columns() const;
     // The column of field `field`, quoted: its declared name, on a server in lower case where it
     // is made of the letters A to Z (as an unquoted name folds), so that statements written
     // with unquoted names find it.
