@@ -3,6 +3,7 @@
 #include "platform/db/isotext.h"
 #include "platform/error.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -219,6 +220,9 @@ PgSession::~PgSession()
 
 int PgSession::watch(const QString &table, std::function<void(qint64 key)> changed)
 {
+    // Without an event loop (a tool that reads and writes once) there is no one to tell.
+    if (!QCoreApplication::instance())
+        return 0;
     if (!m_notifier) {
         run(QStringLiteral("LISTEN ") + kChangeChannel);
         listen();

@@ -116,7 +116,8 @@ public:
     // the table's name, a blank and the record's key (0 for any records).
     static inline const QString kChangeChannel = QStringLiteral("vantorel_changes");
     // Calls `changed` with the key of each record of `table` that another program reports
-    // written (0 for any records), from the event loop; returns the watch's number for unwatch.
+    // written (0 for any records), from the event loop; returns the watch's number for unwatch
+    // (0, watching nothing, in a program without an event loop).
     int watch(const QString &table, std::function<void(qint64 key)> changed);
     void unwatch(int watch);
 
