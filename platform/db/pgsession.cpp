@@ -480,8 +480,12 @@ bool PgSession::tryLock(qint32 table, qint32 key)
 
 void PgSession::unlock(qint32 table, qint32 key)
 {
+    // A lock not held (lost with a connection and taken by another meanwhile) is not the
+    // server's to give back.
     const auto held = m_locks.find({table, key});
-    if (held != m_locks.end() && --held.value() == 0)
+    if (held == m_locks.end())
+        return;
+    if (--held.value() == 0)
         m_locks.erase(held);
     // A lost connection has let go of its locks already.
     try {

@@ -88,6 +88,8 @@ private slots:
     void changesByAnotherProgramShow();
     void postAfterTheConnectionWasLost_data();
     void postAfterTheConnectionWasLost();
+    void openingFailuresNameTheServer_data();
+    void openingFailuresNameTheServer();
 };
 
 void DataSetTest::operations_data()
@@ -573,6 +575,44 @@ void DataSetTest::postAfterTheConnectionWasLost()
     QCOMPARE(s.table.State(), DataSetState::Edit);
     QCOMPARE(name->DisplayText(), QStringLiteral("kept"));
     QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("a"));
+}
+
+void DataSetTest::openingFailuresNameTheServer_data()
+{
+    QTest::addColumn<QString>("change"); // to the test database's connection string, or a table
+    QTest::addColumn<QString>("says");
+    QTest::newRow("server not running") << "host=/nonexistent"
+                                        << "PostgreSQL server \"user=vantorel dbname=";
+    QTest::newRow("database missing") << "dbname=vantorel_missing"
+                                      << "database \"vantorel_missing\" does not exist";
+    QTest::newRow("user unknown") << "user=vantorel_nobody"
+                                  << "vantorel_nobody";
+    QTest::newRow("table missing") << "DROP TABLE items"
+                                   << "Table items on PostgreSQL server";
+    // A field that does not fit is the table's own refusal, as with a table file.
+    QTest::newRow("table of another shape")
+        << "ALTER TABLE items ALTER COLUMN code TYPE varchar(6)"
+        << "items1: Type mismatch for field 'Code', expecting: SmallInt actual: String";
+}
+
+// A server that cannot be reached, or a database that is not what the program expects: the
+// table does not open, and the message names the server and says what is wrong.
+void DataSetTest::openingFailuresNameTheServer()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, says);
+    TableFolder folder;
+    if (!folder.onServer())
+        QSKIP("the messages of a server");
+    QString location = folder.path();
+    if (change.contains(u'='))
+        location += u' ' + change;
+    else
+        folder.sql("items.DB", change);
+    Items s(location, false);
+    const QString message = errorOf([&] { s.table.Open(); });
+    QVERIFY2(message.contains(says), qPrintable(message));
+    QVERIFY(!s.table.Active());
 }
 
 QTEST_GUILESS_MAIN(DataSetTest)
