@@ -78,6 +78,8 @@ int digits(QByteArrayView text, qsizetype at, qsizetype count)
 
 Records readRecords(const QString &location, const QDate &firstMonth, const QDate &lastMonth)
 {
+    // The five tables as they stood at one moment, whatever other clerks store meanwhile.
+    const std::unique_ptr<ReadSnapshot> snapshot = openReadSnapshot(location);
     const QDate from(firstMonth.year(), firstMonth.month(), 1);
     const QDate until = QDate(lastMonth.year(), lastMonth.month(), 1).addMonths(1);
     // ?1 the first day, ?2 the day after the last, ?3 the first day that can be meant. Dates

@@ -3,6 +3,8 @@
 #include "platform/db/pgtypes.h"
 #include "platform/error.h"
 
+#include <QHash>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -83,7 +85,7 @@ QByteArrayView withoutZone(QByteArrayView text)
 
 PgQueryStore::PgQueryStore(const QString &conninfo, const QString &sql,
                            const QList<QVariant> &parameters)
-    : m_session(PgSession::connect(conninfo)), m_statement(withoutClose(sql)),
+    : m_conninfo(conninfo), m_session(PgSession::connect(conninfo)), m_statement(withoutClose(sql)),
       m_parameters(parameters), m_readsOnly(startsReading(sql))
 {
     learnColumns(m_session->describe(m_statement));
@@ -141,9 +143,45 @@ bool PgQueryStore::step()
     }
 }
 
+namespace {
+
+// The snapshots shared at each server, by connection string: the id the server gave each.
+QHash<QString, QByteArray> &sharedSnapshots()
+{
+    static QHash<QString, QByteArray> snapshots;
+    return snapshots;
+}
+
+} // namespace
+
+PgReadSnapshot::PgReadSnapshot(const QString &conninfo)
+    : m_conninfo(conninfo), m_session(PgSession::connect(conninfo))
+{
+    m_session->run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    const QByteArray id =
+        m_session->exec(QStringLiteral("SELECT pg_export_snapshot()")).value(0, 0).toByteArray();
+    // Written into a statement below, so it must be what the server writes: hex digits and "-".
+    for (char c : id) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)) && c != '-')
+            throw m_session->error(QStringLiteral("a snapshot of an unknown form"));
+    }
+    sharedSnapshots().insert(conninfo, id);
+}
+
+PgReadSnapshot::~PgReadSnapshot()
+{
+    sharedSnapshots().remove(m_conninfo);
+}
+
 void PgQueryStore::begin()
 {
     m_session->run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    const QByteArray snapshot = sharedSnapshots().value(m_conninfo);
+    if (!snapshot.isEmpty()) {
+        m_running = true;
+        m_session->run(
+            QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(QString::fromLatin1(snapshot)));
+    }
     m_running = true;
     m_session->exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(kCursor) + m_statement,
                     m_parameters);

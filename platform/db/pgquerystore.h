@@ -62,6 +62,7 @@ private:
     bool quietly(const QString &sql);
     StoredCell cell(int column) const;
 
+    QString m_conninfo;
     std::unique_ptr<PgSession> m_session;
     QString m_statement; // the statement without a closing ";", to be run inside another
     QList<QVariant> m_parameters;
@@ -73,4 +74,17 @@ private:
     PgResult m_batch;
     int m_row = -1;           // in m_batch
     bool m_lastBatch = false; // the cursor has no rows beyond m_batch
+};
+
+// The snapshot of a read-only transaction on a connection of its own, exported while the object
+// lives: each run of a PgQueryStore on the same server begins in it (see openReadSnapshot).
+class PgReadSnapshot : public ReadSnapshot
+{
+public:
+    explicit PgReadSnapshot(const QString &conninfo);
+    ~PgReadSnapshot() override;
+
+private:
+    QString m_conninfo;
+    std::unique_ptr<PgSession> m_session;
 };

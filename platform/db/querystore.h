@@ -64,3 +64,15 @@ std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QStrin
 // case) numbered by "%s_%d" from 1 up to the first free name, so that every column can be
 // found by name.
 QStringList uniqueColumnNames(const QStringList &names);
+
+// One view of the stored tables for several statements: while it lives, the statements run at
+// its location read the tables as they stood when it was made, whatever other programs write
+// meanwhile, so that reads that belong together agree. On a server it is the server's snapshot
+// of a read-only transaction, shared by the statements' own transactions; table files are
+// written by one program at a time, and each statement there reads what was last stored.
+class ReadSnapshot
+{
+public:
+    virtual ~ReadSnapshot() = default;
+};
+std::unique_ptr<ReadSnapshot> openReadSnapshot(const QString &location);

@@ -60,6 +60,13 @@ std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QStrin
     return std::make_unique<SqliteQueryStore>(location, sql, parameters);
 }
 
+std::unique_ptr<ReadSnapshot> openReadSnapshot(const QString &location)
+{
+    if (isServerLocation(location))
+        return std::make_unique<PgReadSnapshot>(location);
+    return std::make_unique<ReadSnapshot>();
+}
+
 QString tableLocation(const QString &location, const QString &tableName)
 {
     if (isServerLocation(location))

@@ -109,6 +109,7 @@ private slots:
     void statementThatWritesIsRefused_data();
     void statementThatWritesIsRefused();
     void runReadsOneSnapshot();
+    void statementsShareASnapshot();
     void connectionFaultsEndTheRunOnly_data();
     void connectionFaultsEndTheRunOnly();
 };
@@ -607,6 +608,29 @@ void PgQueryTest::connectionFaultsEndTheRunOnly()
     if (!timeout)
         store->restart();
     QCOMPARE(walk(*store).section(u',', 0, 2), QStringLiteral("1,2,3"));
+}
+
+// Reads that belong together, each a statement of its own, see the tables as they stood when the
+// snapshot was made, whatever is written meanwhile; once it is gone, the writes show.
+void PgQueryTest::statementsShareASnapshot()
+{
+    Items items(10);
+    const auto countOf = [&] {
+        const auto store =
+            openQueryStore(items.db.conninfo(), QStringLiteral("SELECT count(*) FROM items"));
+        QVariant n;
+        store->step();
+        store->read(0, kId, n);
+        return n.toInt();
+    };
+    {
+        const auto snapshot = openReadSnapshot(items.db.conninfo());
+        items.add(5);
+        QCOMPARE(countOf(), 10);
+        items.sql->run(QStringLiteral("DELETE FROM items WHERE id <= 3"));
+        QCOMPARE(countOf(), 10);
+    }
+    QCOMPARE(countOf(), 12);
 }
 
 QTEST_GUILESS_MAIN(PgQueryTest)
