@@ -801,10 +801,12 @@ public:
     Box box;
 };
 
-void perform(Form &form, sqlite3 *other, const Step &s)
+// Runs a step: on the form, or for another program's steps with SQL straight on the table.
+void perform(Form &form, const AttendanceFolder &other, const Step &s)
 {
     TTable &t = form.table;
     const QString table = subject->def->baseName().toLower();
+    const QString file = subject->def->fileName;
     const QString employee = QString::number(s.value.toLongLong());
     const QString key = QString::number(s.number ? s.number : t.currentKey());
     const QString employeeField = sqlite::quoted(fieldDef(subject->employee).name);
@@ -852,15 +854,17 @@ void perform(Form &form, sqlite3 *other, const Step &s)
         t.Close();
         return t.Open();
     case Op::OtherInsert:
-        return sqlite::exec(other, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, '外')")
-                                       .arg(table, employeeField,
-                                            sqlite::quoted(fieldDef(subject->box).name), employee));
+        return other.sql(file, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, '外')")
+                                   .arg(table, employeeField,
+                                        sqlite::quoted(fieldDef(subject->box).name), employee));
     case Op::OtherDelete:
-        return sqlite::exec(other,
-                            QStringLiteral("DELETE FROM %1 WHERE rowid = %2").arg(table, key));
+        return other.sql(
+            file,
+            QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(table, other.keyColumn(file), key));
     case Op::OtherUpdate:
-        return sqlite::exec(other, QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = %4")
-                                       .arg(table, employeeField, employee, key));
+        return other.sql(file,
+                         QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5")
+                             .arg(table, employeeField, employee, other.keyColumn(file), key));
     }
 }
 
@@ -870,22 +874,30 @@ QString stateName(DataSetState s)
     return QString::fromLatin1(names[int(s)]);
 }
 
-// The rows of the table file, read with SQL straight from it: the row number, then the values.
-QStringList storedRows(sqlite3 *db)
+// The rows of the table, read with SQL straight from it: the row number, then the values.
+QStringList storedRows(const AttendanceFolder &folder)
 {
+    const QString file = subject->def->fileName;
+    const QString key = folder.keyColumn(file);
     QStringList names;
     for (const FieldDef &f : subject->def->fields)
         names << sqlite::quoted(f.name);
-    SqliteStatement stmt(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                 .arg(names.join(u','), subject->def->baseName().toLower()));
     QStringList rows;
-    while (stmt.step()) {
-        QStringList values{stmt.columnText(0)};
+    for (const QStringList &row :
+         folder.rows(file, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                               .arg(key, names.join(u','), subject->def->baseName().toLower()))) {
+        QStringList values{row[0]};
         for (int i = 0; i < fieldCount(); ++i) {
-            const QString text = stmt.columnText(i + 1);
-            values << (stmt.columnType(i + 1) == SQLITE_NULL   ? QStringLiteral("-")
-                       : fieldDef(i).kind == FieldKind::String ? u'"' + text + u'"'
-                                                               : text);
+            const QString &text = row[i + 1];
+            if (text.isNull())
+                values << QStringLiteral("-");
+            else if (fieldDef(i).kind == FieldKind::String)
+                values << u'"' + text + u'"';
+            else if (fieldDef(i).kind == FieldKind::DateTime && folder.onServer())
+                // A server writes the time its own way, without the fraction's trailing zeros.
+                values << canon(i, QDateTime::fromString(text, Qt::ISODateWithMs));
+            else
+                values << text;
         }
         rows << values.join(u'|');
     }
@@ -972,15 +984,13 @@ std::optional<Failure> replay(const QList<Step> &steps, int fileEvery)
     MessageBoxRecorder boxes(mrOk);
     form.FormShow(nullptr);
     Model m;
-    sqlite3 *db = nullptr;
-    sqlite3_open(folder.file(subject->def->fileName).toUtf8().constData(), &db);
     std::optional<Failure> failure;
     for (int i = 0; i < steps.size() && !failure; ++i) {
         boxes.answer = int(steps[i].number);
         bool failed = false;
         QString what;
         try {
-            perform(form, db, steps[i]);
+            perform(form, folder, steps[i]);
         } catch (const Error &) {
             failed = true;
         } catch (const std::exception &e) {
@@ -990,7 +1000,7 @@ std::optional<Failure> replay(const QList<Step> &steps, int fileEvery)
         if (what.isEmpty())
             what = compare(form, m, boxes, failed, expectFailure);
         if (what.isEmpty() && ((i + 1) % fileEvery == 0 || i + 1 == steps.size())) {
-            const QStringList stored = storedRows(db), expected = modelRows(m);
+            const QStringList stored = storedRows(folder), expected = modelRows(m);
             if (stored != expected)
                 what = QStringLiteral("stored rows\n  file:  %1\n  model: %2")
                            .arg(stored.join(u' '), expected.join(u' '));
@@ -998,7 +1008,6 @@ std::optional<Failure> replay(const QList<Step> &steps, int fileEvery)
         if (!what.isEmpty())
             failure = Failure{i, what};
     }
-    sqlite3_close(db);
     return failure;
 }
 

@@ -18,22 +18,32 @@ private slots:
 void MonthReaderTest::punchesAreReadAsStoredAndMisfitsListed()
 {
     AttendanceFolder folder;
-    // Written by another program, without the table file's checks.
-    QVERIFY(QFile::remove(folder.file("cqjl.DB")));
-    folder.sql("cqjl.DB", "CREATE TABLE cqjl (记录号 INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "员工号 SMALLINT, 出入情况 VARCHAR(2), 出入时间 DATETIME)");
+    // Written by another program, without the table's checks: a table file's columns take
+    // values of any type; on a server, times are text there, and numbers stay numbers.
+    const bool server = folder.onServer();
+    if (server) {
+        folder.sql("cqjl.DB", "DROP TABLE cqjl; CREATE TABLE cqjl (记录号 integer PRIMARY KEY, "
+                              "员工号 smallint, 出入情况 varchar(2), 出入时间 text)");
+    } else {
+        QVERIFY(QFile::remove(folder.file("cqjl.DB")));
+        folder.sql("cqjl.DB", "CREATE TABLE cqjl (记录号 INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "员工号 SMALLINT, 出入情况 VARCHAR(2), 出入时间 DATETIME)");
+    }
+    // Numbers quoted, which a table file's number columns store as numbers all the same.
     folder.sql("cqjl.DB", "INSERT INTO cqjl VALUES "
-                          "(1, 101, '入', '2026-11-02 07:58:30.250'), "
-                          "(2, 101, '出', '2026-11-02T17:01'), "
-                          "(3, 102, 'X', '2026-11-30 23:59:59.999'), "
-                          "(4, 'abc', '入', '2026-11-03 08:00:00.000'), "
-                          "(5, 101, '入', '2026-11-31 08:00:00.000'), "
-                          "(6, NULL, '出', NULL), "
-                          "(7, 101, '出', '2026-12-01 00:00:00.000'), "
-                          "(8, 101, '入', '1899-12-30 08:00:00.000'), "
-                          "(9, 101, '出出', '2026-11-04 17:00:00.000'), "
-                          "(10, 101, '出', '2026-10-31 23:59:59.999'), "
-                          "(11, 101, '入', 45000)");
+                          "(1, '101', '入', '2026-11-02 07:58:30.250'), "
+                          "(2, '101', '出', '2026-11-02T17:01'), "
+                          "(3, '102', 'X', '2026-11-30 23:59:59.999'), "
+                          "(4, " +
+                              QString(server ? "NULL" : "'abc'") +
+                              ", '入', '2026-11-03 08:00:00.000'), "
+                              "(5, '101', '入', '2026-11-31 08:00:00.000'), "
+                              "(6, NULL, '出', NULL), "
+                              "(7, '101', '出', '2026-12-01 00:00:00.000'), "
+                              "(8, '101', '入', '1899-12-30 08:00:00.000'), "
+                              "(9, '101', '出出', '2026-11-04 17:00:00.000'), "
+                              "(10, '101', '出', '2026-10-31 23:59:59.999'), "
+                              "(11, '101', '入', '45000')");
 
     const Records records = readRecords(folder.path(), QDate(2026, 11, 1), QDate(2026, 11, 30));
     QStringList punches;
@@ -58,12 +68,15 @@ void MonthReaderTest::punchesAreReadAsStoredAndMisfitsListed()
     QStringList problems;
     for (const Problem &p : records.readProblems)
         problems << QStringLiteral("%1 %2 %3").arg(p.table).arg(p.record).arg(p.what);
+    QStringList expected; // a server's number column holds no 'abc'
+    if (!server)
+        expected << "cqjl.DB 4 “员工号”：'abc', which is not a whole number";
     QCOMPARE(problems,
-             QStringList({"cqjl.DB 4 “员工号”：'abc', which is not a whole number",
-                          "cqjl.DB 5 “出入时间”：'2026-11-31 08:00:00.000', which is not a date "
-                          "and time",
-                          "cqjl.DB 9 “出入情况”：text of 4 bytes, longer than the field's 2",
-                          "cqjl.DB 11 “出入时间”：'45000', which is not a date and time"}));
+             expected + QStringList(
+                            {"cqjl.DB 5 “出入时间”：'2026-11-31 08:00:00.000', which is not a date "
+                             "and time",
+                             "cqjl.DB 9 “出入情况”：text of 4 bytes, longer than the field's 2",
+                             "cqjl.DB 11 “出入时间”：'45000', which is not a date and time"}));
 }
 
 QTEST_GUILESS_MAIN(MonthReaderTest)

@@ -49,21 +49,32 @@ public:
     // The stored punches in record order: "员工号 出入情况 出入时间".
     QStringList punches() const
     {
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        tabletool::exportCsv(file("cqjl.DB"), out);
-        QStringList rows = QString::fromUtf8(out.data()).split(u'\n', Qt::SkipEmptyParts);
+        QStringList rows = QString::fromUtf8(exported()).split(u'\n', Qt::SkipEmptyParts);
         rows.removeFirst();
         for (QString &row : rows)
             row = row.section(u',', 1).replace(u',', u' ');
         return rows;
     }
 
+    // The punch table as stored: its file's bytes, or on a server its records with their
+    // numbers.
     QByteArray tableBytes() const
     {
+        if (onServer())
+            return exported();
         QFile f(file("cqjl.DB"));
         f.open(QIODevice::ReadOnly);
         return f.readAll();
+    }
+
+private:
+    // The punch table as CSV, wherever it lives.
+    QByteArray exported() const
+    {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        tabletool::exportCsv({path(), "cqjl.DB"}, out);
+        return out.data();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "forms/unit5.h"
 #include "forms/unit8.h"
 #include "forms/unit9.h"
+#include "platform/db/tablestore.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
@@ -213,7 +214,8 @@ void RecordFormTest::missingTableFileStillShowsTheForm()
     });
     QVERIFY(shown);
     QCOMPARE(boxes.boxes.size(), 2); // the failed open, the failed add; closing asks nothing
-    QVERIFY(boxes.boxes[0].text.contains(folder.file("ryxx.DB")));
+    QVERIFY2(boxes.boxes[0].text.contains(tableLocation(folder.path(), "ryxx.DB")),
+             qPrintable(boxes.boxes[0].text));
     QCOMPARE(boxes.boxes[1].text,
              QStringLiteral("renyuan1: Cannot perform this operation on a closed dataset."));
     QCOMPARE(form.table.State(), DataSetState::Inactive);
@@ -290,7 +292,10 @@ void RecordFormTest::saveQuestionThroughRealClicks()
         QTest::mouseClick(form.close, Qt::LeftButton);
     });
     QProcess tool;
-    tool.start(QStringLiteral(VANTOREL_TABLES_TOOL), {"export", folder.file("ryxx.DB")});
+    // The tool takes a table file, or on a server the connection string and the table's name.
+    tool.start(QStringLiteral(VANTOREL_TABLES_TOOL),
+               folder.onServer() ? QStringList{"export", folder.path(), "ryxx"}
+                                 : QStringList{"export", folder.file("ryxx.DB")});
     QVERIFY(tool.waitForFinished());
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
              QStringLiteral("员工号,姓名,部门\n,,\n"));

@@ -1,10 +1,11 @@
-// Two programs on one table file at once. Posting: every Post lands or says the file is locked
-// and stays pending for the next try; in the end everything posted is stored once, as typed, and
-// the file is intact. Editing: a record one program edits is held against the other's Edit and
+// Two programs on one table at once. Posting: every Post lands or says the file is locked and
+// stays pending for the next try; in the end everything posted is stored once, as typed, and the
+// file is intact. Editing: a record one program edits is held against the other's Edit and
 // Delete until it is posted, cancelled or the program ends; and typing into a record that the
 // other program changed meanwhile starts from the stored values, not from the typed keystroke.
 #include "data/tables.h"
 #include "platform/db/isotext.h"
+#include "platform/db/tablestore.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <QtTest>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -195,10 +197,29 @@ void type(const QString &keys)
     }
 }
 
+// Whether the server has let go of every record lock held on the folder's database by the time
+// the deadline passes. It lets go of a dead program's locks once it sees its connection end.
+bool serverLocksFreed(const AttendanceFolder &folder)
+{
+    const QDeadlineTimer deadline(kDeadlineMs);
+    while (folder.scalar(kStaff, QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_database "
+                                                "d ON d.oid = l.database WHERE l.locktype = "
+                                                "'advisory' AND d.datname = current_database()")) !=
+           QStringLiteral("0")) {
+        if (deadline.hasExpired())
+            return false;
+    }
+    return true;
+}
+
 QString storedStaff(const AttendanceFolder &folder)
 {
-    return folder.scalar(kStaff, QStringLiteral("SELECT group_concat(员工号 || ' ' || 姓名, ', ') "
-                                                "FROM (SELECT * FROM ryxx ORDER BY rowid)"));
+    const QStringList numbers = folder.storedValues(kStaff, QStringLiteral("员工号")).split(u',');
+    const QStringList names = folder.storedValues(kStaff, QStringLiteral("姓名")).split(u',');
+    QStringList records;
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        records << numbers[i] + u' ' + names.value(i);
+    return records.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -217,34 +238,43 @@ private slots:
 void TwoProgramsTest::postingAtOnceLosesNothing()
 {
     AttendanceFolder folder;
-    Holder other(folder.file(QStringLiteral("cqjl.DB")));
+    // A table file is held by another program at the start and when they start posting, so
+    // that both meet its lock; a server takes two posts at once without making either wait.
+    std::optional<Holder> other;
+    if (!folder.onServer())
+        other.emplace(folder.file(QStringLiteral("cqjl.DB")));
     Child a(1), b(2);
     const auto said = [&](const std::function<bool(const Child &)> &what) {
         return [&, what] { return what(a) && what(b); };
     };
 
     // Both start while the file is held: opening says it is locked until the file comes free.
-    QVERIFY(other.take());
+    QVERIFY(!other || other->take());
     for (Child *c : {&a, &b}) {
         c->process.start(QStringLiteral(VANTOREL_POST_CHILD),
                          {folder.path(), QString::number(c->tag), QString::number(kRecords)});
         QVERIFY(c->process.waitForStarted());
     }
-    QVERIFY2(readUntil(a, b, said([](const Child &c) { return c.busy.contains(-1); })),
-             qPrintable(a.describe() + u'\n' + b.describe()));
-    QVERIFY(other.release());
+    if (other) {
+        QVERIFY2(readUntil(a, b, said([](const Child &c) { return c.busy.contains(-1); })),
+                 qPrintable(a.describe() + u'\n' + b.describe()));
+        QVERIFY(other->release());
+    }
     QVERIFY2(readUntil(a, b, said([](const Child &c) { return c.ready; })),
              qPrintable(a.describe() + u'\n' + b.describe()));
 
     // Held again when they start posting: each one's first Post says so and stays pending.
-    QVERIFY(other.take());
+    QVERIFY(!other || other->take());
     for (Child *c : {&a, &b}) {
         c->process.write("go\n");
         QVERIFY(c->process.waitForBytesWritten());
     }
-    const bool waited = readUntil(a, b, said([](const Child &c) { return c.busy.contains(0); }));
-    QVERIFY(other.release());
-    QVERIFY2(waited, qPrintable(a.describe() + u'\n' + b.describe()));
+    if (other) {
+        const bool waited =
+            readUntil(a, b, said([](const Child &c) { return c.busy.contains(0); }));
+        QVERIFY(other->release());
+        QVERIFY2(waited, qPrintable(a.describe() + u'\n' + b.describe()));
+    }
 
     // Then they post at once, and every record lands in the end.
     readUntil(a, b, [&] {
@@ -254,12 +284,15 @@ void TwoProgramsTest::postingAtOnceLosesNothing()
     for (Child *c : {&a, &b}) {
         QVERIFY2(c->wrong.isEmpty() && c->process.state() == QProcess::NotRunning &&
                      c->process.exitStatus() == QProcess::NormalExit &&
-                     c->process.exitCode() == 0 && c->landed.size() == kRecords,
+                     c->process.exitCode() == 0 && c->landed.size() == kRecords &&
+                     (other || c->busy.isEmpty()),
                  qPrintable(c->describe()));
     }
 
-    QCOMPARE(folder.scalar(QStringLiteral("cqjl.DB"), QStringLiteral("PRAGMA integrity_check")),
-             QStringLiteral("ok"));
+    if (other) {
+        QCOMPARE(folder.scalar(QStringLiteral("cqjl.DB"), QStringLiteral("PRAGMA integrity_check")),
+                 QStringLiteral("ok"));
+    }
     // The file holds just the records that landed, each as typed.
     QMap<qint64, QString> expected;
     for (const Child *c : {&a, &b}) {
@@ -295,7 +328,7 @@ void TwoProgramsTest::editHoldsTheRecordAgainstTheOther()
     for (void (TDataSet::*op)() : {&TDataSet::Edit, &TDataSet::Delete}) {
         const QString message = errorOf([&] { (table.*op)(); });
         QVERIFY2(message.contains(QStringLiteral("record locked by another user")) &&
-                     message.contains(folder.file(kStaff)),
+                     message.contains(tableLocation(folder.path(), kStaff)),
                  qPrintable(message));
         QCOMPARE(table.State(), DataSetState::Browse);
     }
@@ -312,6 +345,7 @@ void TwoProgramsTest::editHoldsTheRecordAgainstTheOther()
     if (release.isEmpty()) {
         other.process().kill();
         QVERIFY(other.process().waitForFinished());
+        QVERIFY(!folder.onServer() || serverLocksFreed(folder));
     } else {
         QCOMPARE(other.ask(release), QStringLiteral("ok"));
     }

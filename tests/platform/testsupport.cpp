@@ -186,26 +186,61 @@ QString TableFolder::storedValues(const QString &fileName, const QString &field,
 {
     const QString table = fileName.section(u'.', 0, 0);
     if (m_server) {
-        // Records in key order: the auto-numbered field's, else the hidden key's.
-        QString key = QStringLiteral("_key");
-        for (const TableDef &def : m_defs) {
-            for (const FieldDef &f : def.fields) {
-                if (def.fileName.compare(fileName, Qt::CaseInsensitive) == 0 &&
-                    f.kind == FieldKind::AutoInc)
-                    key = f.name.toLower();
-            }
-        }
         return scalar(fileName,
                       QStringLiteral("SELECT string_agg(coalesce(CAST(n AS text), 'blank'), ',' "
                                      "ORDER BY k) FROM (SELECT \"%1\" n, \"%2\" k FROM \"%3\" "
                                      "ORDER BY k LIMIT %4) AS q")
-                          .arg(field.toLower(), key, table.toLower(),
+                          .arg(field.toLower(), keyColumn(fileName), table.toLower(),
                                limit < 0 ? QStringLiteral("ALL") : QString::number(limit)));
     }
     return scalar(fileName, QStringLiteral("SELECT group_concat(ifnull(n, 'blank')) FROM (SELECT "
                                            "\"%1\" n FROM \"%2\" ORDER BY rowid LIMIT %3)")
                                 .arg(field, table)
                                 .arg(limit));
+}
+
+QString TableFolder::keyColumn(const QString &fileName) const
+{
+    if (!m_server)
+        return QStringLiteral("rowid");
+    const QString identity =
+        scalar(fileName, QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = "
+                                        "to_regclass('\"%1\"') AND attidentity <> ''")
+                             .arg(fileName.section(u'.', 0, 0).toLower()));
+    return identity.isEmpty() ? QStringLiteral("_key") : identity;
+}
+
+QList<QStringList> TableFolder::rows(const QString &fileName, const QString &query) const
+{
+    QList<QStringList> rows;
+    if (m_server) {
+        const PgResult r = PgSession::connect(path())->exec(query);
+        for (int row = 0; row < r.rows(); ++row) {
+            QStringList values;
+            for (int column = 0; column < r.columns(); ++column)
+                values << (r.isNull(row, column) ? QString()
+                                                 : QString::fromUtf8(r.value(row, column)));
+            rows << values;
+        }
+        return rows;
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(file(fileName).toUtf8().constData(), &db);
+    try {
+        SqliteStatement stmt(db, query);
+        while (stmt.step()) {
+            QStringList values;
+            for (int column = 0; column < stmt.columnCount(); ++column)
+                values << (stmt.columnType(column) == SQLITE_NULL ? QString()
+                                                                  : stmt.columnText(column));
+            rows << values;
+        }
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 QString TableFolder::scalar(const QString &fileName, const QString &query) const

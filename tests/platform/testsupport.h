@@ -93,6 +93,11 @@ public:
     void sql(const QString &fileName, const QString &statement) const;
     // The first column of the first row a query gives, as text.
     QString scalar(const QString &fileName, const QString &query) const;
+    // Every row a query gives, each value as text, a null QString for NULL.
+    QList<QStringList> rows(const QString &fileName, const QString &query) const;
+    // The column that numbers a table's records, in record order, for SQL on it: a table
+    // file's rowid, or on a server the auto-numbered column or else the hidden key.
+    QString keyColumn(const QString &fileName) const;
     // The stored values of a field in record order, joined by commas, "blank" for a blank one;
     // the first `limit` of them, all when negative.
     QString storedValues(const QString &fileName, const QString &field, int limit = -1) const;
