@@ -143,6 +143,12 @@ std::optional<QString> PgSession::withoutPassword(const QString &conninfo)
     return named.join(u' ');
 }
 
+QString PgSession::named(const QString &conninfo)
+{
+    return QStringLiteral("PostgreSQL server \"%1\"")
+        .arg(withoutPassword(conninfo).value_or(conninfo));
+}
+
 bool PgSession::holdsPassword(const QString &conninfo)
 {
     PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
@@ -313,12 +319,12 @@ void PgSession::setPasswordPrompt(PasswordPrompt prompt)
 
 QString PgSession::message(const QString &what) const
 {
-    return QStringLiteral("PostgreSQL server \"%1\": %2").arg(m_name, what);
+    return QStringLiteral("%1: %2").arg(named(m_name), what);
 }
 
 Error PgSession::error(const QString &what) const
 {
-    return Error::storage(message(what), 0, QStringLiteral("PostgreSQL server \"%1\"").arg(m_name));
+    return Error::storage(message(what), 0, named(m_name));
 }
 
 PgResult PgSession::checked(pg_result *result)
@@ -336,7 +342,7 @@ PgResult PgSession::checked(pg_result *result)
         why = oneLine(PQerrorMessage(m_conn));
     if (why.isEmpty())
         why = QStringLiteral("the connection is lost");
-    throw Error::storage(message(why), 0, QStringLiteral("PostgreSQL server \"%1\"").arg(m_name));
+    throw Error::storage(message(why), 0, named(m_name));
 }
 
 PgResult PgSession::exec(const QString &sql, const QList<QVariant> &parameters)

@@ -131,6 +131,9 @@ public:
     // does not read; and whether it holds one.
     static std::optional<QString> withoutPassword(const QString &conninfo);
     static bool holdsPassword(const QString &conninfo);
+    // How messages name the server `conninfo` ("PostgreSQL server "host=... dbname=...""),
+    // without connecting to it.
+    static QString named(const QString &conninfo);
 
     // The statement `sql` with SQLite's parameters turned into the server's: "?N" into "$N",
     // and "?" into the number after the highest so far. Quoted text is left alone.

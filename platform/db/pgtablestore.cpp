@@ -106,9 +106,9 @@ QString PgTableStore::tableName(const QString &fileName)
 
 QString PgTableStore::location(const QString &conninfo, const QString &tableName)
 {
+    // A name only: nothing connects to the server for it.
     return QStringLiteral("Table %1 on %2")
-        .arg(PgTableStore::tableName(tableName), PgSession::forServer(conninfo)->message({}))
-        .chopped(2);
+        .arg(PgTableStore::tableName(tableName), PgSession::named(conninfo));
 }
 
 bool PgTableStore::exists(const QString &conninfo, const QString &tableName)
