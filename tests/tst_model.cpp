@@ -437,18 +437,23 @@ struct Model
             return;
         if (!current)
             return insert();
-        // Edits start from what is stored now.
+        holdAsShown();
+        startPending(DataSetState::Edit, 0);
+    }
+    // Edits, and deletes without an edit, take the record only as it is shown: gone, the
+    // nearest record is current; changed by another program since it was read, it shows as
+    // stored; and nothing is done. Else it is current as stored now.
+    void holdAsShown()
+    {
         const int i = find(currentKey());
         if (i < 0) {
             resync(currentKey());
             throw ModelError();
         }
-        // Changed by another program since it was read: it shows as stored, and no edit starts.
         const bool changed = rows[i].values != current->values;
         current = rows[i];
         if (changed)
             throw ModelError();
-        startPending(DataSetState::Edit, 0);
     }
     void post()
     {
@@ -486,6 +491,8 @@ struct Model
             return cancel();
         if (!current)
             throw ModelError();
+        if (state == DataSetState::Browse)
+            holdAsShown();
         const qint64 key = currentKey();
         if (const int i = find(key); i >= 0)
             rows.removeAt(i);

@@ -118,31 +118,7 @@ void TDataSet::Edit()
     }
     settle();
     checkCanModify();
-    const qint64 key = currentKey();
-    holdRecord(key);
-    // Start from what is stored now, not from what was read when the record became current.
-    std::optional<StoredRecord> stored;
-    try {
-        stored = fetchKey(key);
-    } catch (const Error &) {
-        releaseRecord();
-        throw;
-    }
-    if (!stored) {
-        releaseRecord();
-        resync(key);
-        throw error(QStringLiteral("The record was deleted by another program"));
-    }
-    if (stored->values != m_current->values) {
-        // Another program changed it since it was shown: the user sees the stored values first,
-        // so that what starts the edit (a keystroke) is not applied to values never seen.
-        releaseRecord();
-        m_current = std::move(stored);
-        notify(DataEvent::RecordChanged);
-        throw error(QStringLiteral(
-            "The record was changed by another user; it now shows the stored values"));
-    }
-    m_current = std::move(stored);
+    holdCurrentAsShown();
     startPending(DataSetState::Edit, 0);
 }
 
@@ -219,10 +195,12 @@ void TDataSet::Delete()
     if (IsEmpty())
         throw error(QStringLiteral("Cannot perform this operation on an empty dataset"));
     const qint64 key = currentKey();
-    // Held since Edit, or locked for the delete alone.
+    // Held since Edit, or locked for the delete alone: then only as the user sees it, lest a
+    // record that another program changed (or whose number came back for another record) go
+    // unseen.
     const bool held = m_locked.has_value();
     if (!held)
-        holdRecord(key);
+        holdCurrentAsShown();
     try {
         storeDelete(key);
     } catch (const Error &) {
@@ -537,6 +515,35 @@ void TDataSet::checkCanModify() const
 {
     if (!CanModify())
         throw error(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void TDataSet::holdCurrentAsShown()
+{
+    const qint64 key = currentKey();
+    holdRecord(key);
+    std::optional<StoredRecord> stored;
+    try {
+        stored = fetchKey(key);
+    } catch (const Error &) {
+        releaseRecord();
+        throw;
+    }
+    if (!stored) {
+        releaseRecord();
+        resync(key);
+        throw error(QStringLiteral("The record was deleted by another program"));
+    }
+    if (stored->values != m_current->values) {
+        // Another program changed it since it was shown: the user sees the stored values first,
+        // so that what starts the edit (a keystroke) is not applied to values never seen.
+        releaseRecord();
+        m_current = std::move(stored);
+        notify(DataEvent::RecordChanged);
+        throw error(QStringLiteral(
+            "The record was changed by another user; it now shows the stored values"));
+    }
+    // Start from what is stored now, not from what was read when the record became current.
+    m_current = std::move(stored);
 }
 
 void TDataSet::holdRecord(qint64 key)

@@ -122,8 +122,10 @@ public:
     // the delete alone in browse state; another program may be editing it), drops what was
     // pending and makes the following record current, the preceding one when the last was
     // deleted; browse state. Throws the closed-dataset and the read-only errors, and on an
-    // empty dataset; a failing delete leaves everything as it was. When reading the next
-    // record fails, throws in browse state, the deleted record's key still marking the place.
+    // empty dataset; a failing delete leaves everything as it was. In browse state a record
+    // that another program deleted or changed since it was shown is not deleted: it throws as
+    // Edit does, the nearest or the stored record current. When reading the next record
+    // fails, throws in browse state, the deleted record's key still marking the place.
     void Delete();
     // The moves first settle a pending record (see settle(); if that throws, nothing moves),
     // then make another record current. First sets Bof, Last sets Eof (both with no records).
@@ -279,6 +281,10 @@ private:
     void checkCanModify() const;
     // Locks the record of `key`, or gives back the lock held, if any.
     void holdRecord(qint64 key);
+    // Locks the current record and reads it again. Throws with nothing locked when it is gone
+    // (the nearest record current) or when another program changed it (its stored values
+    // current), else the record as stored is current and held.
+    void holdCurrentAsShown();
     void releaseRecord();
     void updateRecord();
     void startPending(DataSetState state, qint64 insertBefore);
