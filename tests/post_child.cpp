@@ -11,8 +11,8 @@
 //   post_child FOLDER TAG COUNT
 //
 // With "edit" it is instead a clerk at the staff table FOLDER/ryxx.DB, on its first record. It
-// prints "ready" once the table is open, then answers each command on its input with "ok" or
-// "wrong TAB message": "edit", "set FIELD TEXT", "post", "cancel".
+// prints "ready" once the table is open, then answers each command on its input as
+// tests/clerkcommands.h says.
 //
 //   post_child edit FOLDER
 #include "data/tables.h"
@@ -21,6 +21,7 @@
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/error.h"
+#include "tests/clerkcommands.h"
 
 #include <QDateTime>
 #include <cstdio>
@@ -66,23 +67,9 @@ int runEditor(const QString &folder)
     }
     say("ready", -1, {});
     for (std::string line; std::getline(std::cin, line);) {
-        const QStringList words = QString::fromStdString(line).split(u' ');
-        try {
-            if (words[0] == u"edit")
-                table.Edit();
-            else if (words[0] == u"set" && words.size() == 3)
-                table.FieldByName(words[1])->setText(words[2]);
-            else if (words[0] == u"post")
-                table.Post();
-            else if (words[0] == u"cancel")
-                table.Cancel();
-            else
-                throw Error(QStringLiteral("unknown command"));
-            std::puts("ok");
-            std::fflush(stdout);
-        } catch (const Error &e) {
-            say("wrong", -1, e.message());
-        }
+        const QByteArray answer = clerkCommand(table, QString::fromStdString(line)).toUtf8() + '\n';
+        std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/db/ttable.h"
 #include "platform/dbui/tdbedit.h"
 #include "platform/dbui/tdbgrid.h"
+#include "tests/clerkcommands.h"
 #include "tests/testsupport.h"
 #include "tools/tabletool.h"
 
@@ -21,6 +22,7 @@
 #include <QtTest>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sqlite3.h>
 
 namespace {
@@ -222,6 +224,67 @@ QString storedStaff(const AttendanceFolder &folder)
     return records.join(QStringLiteral(", "));
 }
 
+// ---- two clerks racing on the same few staff records
+
+// What a clerk sees (the answer to "show").
+struct Shown
+{
+    qint64 key = 0;
+    DataSetState state = DataSetState::Inactive;
+    QStringList texts; // employee number, name, department
+};
+
+Shown parseShown(const QString &answer)
+{
+    const QStringList parts = answer.split(u'\t');
+    if (parts.size() != 4 || parts[0] != u"shown")
+        return {};
+    return {parts[1].toLongLong(), DataSetState(parts[2].toInt()), parts[3].split(u'|')};
+}
+
+// The reference: the stored staff records by key, and what each clerk has pending.
+struct RaceModel
+{
+    struct Pending
+    {
+        DataSetState state = DataSetState::Browse; // Edit or Insert while pending
+        qint64 key = 0;                            // the record edited
+        QStringList texts;
+    };
+    QMap<qint64, QStringList> stored;
+    Pending clerk[2];
+
+    // Whether the other clerk than `c` holds `key` for an edit.
+    bool heldByOther(int c, qint64 key) const
+    {
+        const Pending &o = clerk[1 - c];
+        return o.state == DataSetState::Edit && o.key == key;
+    }
+};
+
+// The staff records as stored, read with SQL straight from the table: key -> texts.
+QMap<qint64, QStringList> storedStaffRecords(const AttendanceFolder &folder, const QString &key)
+{
+    QMap<qint64, QStringList> records;
+    for (const QStringList &row : folder.rows(
+             kStaff,
+             QStringLiteral("SELECT %1, 员工号, 姓名, 部门 FROM ryxx ORDER BY %1").arg(key))) {
+        QStringList texts;
+        for (qsizetype i = 1; i < row.size(); ++i)
+            texts << (row[i].isNull() ? QString() : row[i]);
+        records.insert(row[0].toLongLong(), texts);
+    }
+    return records;
+}
+
+QString describeRecords(const QMap<qint64, QStringList> &records)
+{
+    QStringList out;
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        out << QStringLiteral("%1:%2").arg(it.key()).arg(it.value().join(u'|'));
+    return out.join(u' ');
+}
+
 } // namespace
 
 class TwoProgramsTest : public QObject
@@ -233,6 +296,7 @@ private slots:
     void editHoldsTheRecordAgainstTheOther();
     void typingStartsFromWhatTheOtherStored_data();
     void typingStartsFromWhatTheOtherStored();
+    void racingOnTheSameRecords();
 };
 
 void TwoProgramsTest::postingAtOnceLosesNothing()
@@ -426,6 +490,203 @@ void TwoProgramsTest::typingStartsFromWhatTheOtherStored()
     QCOMPARE(boxes.boxes.size(), refused ? 1 : 0);
     table.Post();
     QCOMPARE(storedStaff(folder), QStringLiteral("1001 Bob"));
+}
+
+// Two clerks, this program and another one, edit, post, cancel, delete, refresh and add records
+// among the same few, in a seeded random order, checked at every step against a reference: no
+// post is lost or overwrites what the other stored unseen, every refusal names the lock or the
+// change that causes it, a pending record stays as typed whatever the other does, and the table
+// holds what the reference holds. VANTOREL_RACE_SEED picks another order.
+void TwoProgramsTest::racingOnTheSameRecords()
+{
+    constexpr int kRounds = 1000;
+    bool seeded = false;
+    const quint64 chosen = qEnvironmentVariable("VANTOREL_RACE_SEED").toULongLong(&seeded);
+    const quint64 seed = seeded ? chosen : 20261213;
+    AttendanceFolder folder;
+    folder.sql(kStaff, QStringLiteral("INSERT INTO ryxx VALUES (1001, 'Ann', 'A'), (1002, 'Bob', "
+                                      "'B'), (1003, 'Cat', 'C'), (1004, 'Dan', 'D')"));
+    TTable table(nullptr);
+    declareStaff(table, folder);
+    table.Open();
+    Clerk other;
+    QVERIFY(other.start(folder.path()));
+
+    const QString names[] = {QStringLiteral("员工号"), QStringLiteral("姓名"),
+                             QStringLiteral("部门")};
+    const QString keyColumn = folder.keyColumn(kStaff);
+    RaceModel m;
+    m.stored = storedStaffRecords(folder, keyColumn);
+    QList<qint64> deleted;
+    std::mt19937_64 rng(seed);
+    const auto pick = [&](int n) { return int(rng() % quint64(n)); };
+    QStringList history;
+    const auto ask = [&](int c, const QString &command) {
+        const QString answer = c == 0 ? clerkCommand(table, command) : other.ask(command);
+        if (command != u"show")
+            history << QStringLiteral("%1 %2: %3").arg(c ? "other" : "this", command, answer);
+        return answer;
+    };
+    const auto show = [&](int c) { return parseShown(ask(c, QStringLiteral("show"))); };
+    const auto describe = [](const Shown &s) {
+        return QStringLiteral("key %1, state %2, %3")
+            .arg(s.key)
+            .arg(int(s.state))
+            .arg(s.texts.join(u'|'));
+    };
+    // The refusal an answer carries: the message, or "" for "ok".
+    const auto refusal = [](const QString &answer) {
+        return answer == u"ok" ? QString() : answer.section(u'\t', 2);
+    };
+    int employee = 2000;
+    QMap<QString, int> refusals; // how often each refusal came, to show that the run met them
+
+    // One step of clerk c; what went wrong, or "".
+    const auto step = [&](int c, int round) -> QString {
+        RaceModel::Pending &p = m.clerk[c];
+        const Shown before = show(c);
+        const QString typed = QString(QChar(c ? u'o' : u't')) + QString::number(round);
+        if (p.state != DataSetState::Browse) {
+            if (before.state != p.state || before.texts != p.texts)
+                return QStringLiteral("the pending record is no longer as typed: ") +
+                       describe(before);
+            const int action = pick(10);
+            if (action < 4) {
+                const int field = 1 + pick(2);
+                if (const QString r = ask(c, "set " + names[field] + u' ' + typed); r != u"ok")
+                    return QStringLiteral("typing refused: ") + r;
+                p.texts[field] = typed;
+                return {};
+            }
+            if (action == 4) {
+                if (const QString r = ask(c, QStringLiteral("cancel")); r != u"ok")
+                    return QStringLiteral("cancel refused: ") + r;
+                const Shown after = show(c);
+                p = {};
+                if (before.state == DataSetState::Edit && after.texts != m.stored.value(after.key))
+                    return QStringLiteral("cancel shows what is not stored: ") + describe(after);
+                return {};
+            }
+            if (action == 5 && p.state == DataSetState::Edit) {
+                if (const QString r = ask(c, QStringLiteral("delete")); r != u"ok")
+                    return QStringLiteral("deleting the held record refused: ") + r;
+                m.stored.remove(p.key);
+                deleted << p.key;
+                p = {};
+                return {};
+            }
+            // Post, or Refresh, which posts what is pending first.
+            if (const QString r =
+                    ask(c, action < 8 ? QStringLiteral("post") : QStringLiteral("refresh"));
+                r != u"ok")
+                return QStringLiteral("the post refused: ") + r;
+            const Shown after = show(c);
+            if (after.state != DataSetState::Browse || after.texts != p.texts)
+                return QStringLiteral("after the post it shows ") + describe(after);
+            if (p.state == DataSetState::Insert && m.stored.contains(after.key))
+                return QStringLiteral("a new record stored under a number in use: ") +
+                       describe(after);
+            if (p.state == DataSetState::Edit && after.key != p.key)
+                return QStringLiteral("the posted record is not current: ") + describe(after);
+            m.stored.insert(after.key, p.texts);
+            p = {};
+            return {};
+        }
+
+        // Few records, so that the two clerks meet often.
+        const int action = m.stored.size() < 2 ? 9 : pick(10);
+        if (action == 9 && m.stored.size() < 5) {
+            if (const QString r = ask(c, QStringLiteral("append")); r != u"ok")
+                return QStringLiteral("append refused: ") + r;
+            const QStringList texts = {QString::number(employee++), typed, typed};
+            for (int field = 0; field < 3; ++field) {
+                if (const QString r = ask(c, "set " + names[field] + u' ' + texts[field]);
+                    r != u"ok")
+                    return QStringLiteral("typing refused: ") + r;
+            }
+            p = {DataSetState::Insert, 0, texts};
+            return {};
+        }
+        if (action >= 8) {
+            if (const QString r = ask(c, QStringLiteral("refresh")); r != u"ok")
+                return QStringLiteral("refresh refused: ") + r;
+            const Shown after = show(c);
+            if (after.key != 0 && after.texts != m.stored.value(after.key))
+                return QStringLiteral("after a refresh it shows ") + describe(after);
+            return {};
+        }
+        // Edit or delete a record: often the one in view, as a clerk does, else one that is
+        // there, now and then one deleted before.
+        const QList<qint64> keys = m.stored.keys();
+        const int which = pick(8);
+        const qint64 wanted = which < 4 && before.key != 0 ? before.key
+                              : which == 3 && !deleted.isEmpty()
+                                  ? deleted[pick(int(deleted.size()))]
+                                  : keys[pick(int(keys.size()))];
+        if (const QString r = ask(c, QStringLiteral("goto %1").arg(wanted)); r != u"ok")
+            return QStringLiteral("going to a record refused: ") + r;
+        const Shown at = show(c);
+        const bool editing = action < 5;
+        const QString message =
+            refusal(ask(c, editing ? QStringLiteral("edit") : QStringLiteral("delete")));
+        // The one outcome the reference allows.
+        QString expected;
+        if (m.heldByOther(c, at.key))
+            expected = QStringLiteral("record locked by another user");
+        else if (!m.stored.contains(at.key))
+            expected = QStringLiteral("deleted by another program");
+        else if (at.texts != m.stored[at.key])
+            expected = QStringLiteral("changed by another user");
+        if (expected.isEmpty() != message.isEmpty() || !message.contains(expected))
+            return QStringLiteral("on %1 the answer was \"%2\", the reference expects \"%3\"")
+                .arg(describe(at), message, expected.isEmpty() ? QStringLiteral("ok") : expected);
+        const Shown after = show(c);
+        if (!message.isEmpty()) {
+            ++refusals[expected];
+            if (after.state != DataSetState::Browse)
+                return QStringLiteral("refused, but left in state %1").arg(int(after.state));
+            if (expected.startsWith(u'c') && after.texts != m.stored[at.key])
+                return QStringLiteral("refused for a change, but shows ") + describe(after);
+            return {};
+        }
+        if (!editing) {
+            m.stored.remove(at.key);
+            deleted << at.key;
+            return {};
+        }
+        if (after.state != DataSetState::Edit || after.texts != m.stored[at.key])
+            return QStringLiteral("the edit starts from ") + describe(after);
+        const int field = 1 + pick(2);
+        if (const QString r = ask(c, "set " + names[field] + u' ' + typed); r != u"ok")
+            return QStringLiteral("typing refused: ") + r;
+        p = {DataSetState::Edit, at.key, after.texts};
+        p.texts[field] = typed;
+        return {};
+    };
+
+    for (int round = 1; round <= kRounds; ++round) {
+        // The other program's changes reach this one's grid between steps, as on a desktop.
+        QCoreApplication::processEvents();
+        QString what = step(pick(2), round);
+        const QMap<qint64, QStringList> stored = storedStaffRecords(folder, keyColumn);
+        if (what.isEmpty() && stored != m.stored)
+            what = QStringLiteral("the table holds %1").arg(describeRecords(stored));
+        if (!what.isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("seed %1, round %2: %3\nthe reference holds %4\n"
+                                            "the last steps:\n  %5")
+                                 .arg(seed)
+                                 .arg(round)
+                                 .arg(what, describeRecords(m.stored),
+                                      history.mid(std::max<qsizetype>(0, history.size() - 30))
+                                          .join(QStringLiteral("\n  ")))));
+        }
+    }
+    qInfo() << "refusals met:" << refusals;
+    if (!seeded) // the fixed order meets each kind of refusal
+        QCOMPARE(refusals.size(), 3);
+    QString report;
+    QTextStream out(&report);
+    QVERIFY2(tabletool::check(folder.path(), out), qPrintable(report));
 }
 
 QTEST_MAIN(TwoProgramsTest)

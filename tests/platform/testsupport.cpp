@@ -148,6 +148,15 @@ QString TableFolder::path() const
     return m_user.isEmpty() ? m_server->conninfo() : m_server->conninfo() + " user=" + m_user;
 }
 
+PgSession &TableFolder::otherProgram() const
+{
+    if (!m_other || m_otherPath != path()) {
+        m_other = PgSession::connect(path());
+        m_otherPath = path();
+    }
+    return *m_other;
+}
+
 void TableFolder::makeReadOnly(const QString &fileName)
 {
     if (!m_server) {
@@ -168,7 +177,7 @@ void TableFolder::makeReadOnly(const QString &fileName)
 void TableFolder::sql(const QString &fileName, const QString &statement) const
 {
     if (m_server) {
-        PgSession::connect(path())->run(statement);
+        otherProgram().run(statement);
         return;
     }
     sqlite3 *db = nullptr;
@@ -214,7 +223,7 @@ QList<QStringList> TableFolder::rows(const QString &fileName, const QString &que
 {
     QList<QStringList> rows;
     if (m_server) {
-        const PgResult r = PgSession::connect(path())->exec(query);
+        const PgResult r = otherProgram().exec(query);
         for (int row = 0; row < r.rows(); ++row) {
             QStringList values;
             for (int column = 0; column < r.columns(); ++column)
@@ -246,7 +255,7 @@ QList<QStringList> TableFolder::rows(const QString &fileName, const QString &que
 QString TableFolder::scalar(const QString &fileName, const QString &query) const
 {
     if (m_server) {
-        const PgResult r = PgSession::connect(path())->exec(query);
+        const PgResult r = otherProgram().exec(query);
         return r.rows() > 0 && !r.isNull(0, 0) ? QString::fromUtf8(r.value(0, 0)) : QString();
     }
     sqlite3 *db = nullptr;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class PgSession;
 class QFont;
 class QHeaderView;
 class QWidget;
@@ -107,6 +108,11 @@ private:
     std::unique_ptr<ServerDatabase> m_server;
     QList<TableDef> m_defs;
     QString m_user; // on a server, the user that path() names; "" for the test server's own
+    // On a server, the other program's connection, kept for the next statement (made again when
+    // path() names another user).
+    PgSession &otherProgram() const;
+    mutable std::unique_ptr<PgSession> m_other;
+    mutable QString m_otherPath;
 };
 
 // Answers message boxes instead of a person while it lives, recording what they said.
