@@ -5,6 +5,7 @@
 #include "attendance/punchimport.h"
 #include "attendance/punchimportdialog.h"
 #include "attendance/summarywindow.h"
+#include "platform/db/pgsession.h"
 #include "platform/error.h"
 #include "tests/testsupport.h"
 #include "tools/tabletool.h"
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringEncoder>
@@ -149,6 +151,7 @@ private slots:
     void damagedFilesAreRefusedAndChangeNothing_data();
     void damagedFilesAreRefusedAndChangeNothing();
     void theSameFileTwiceAddsNothing();
+    void importsAtOnceAddEachPunchOnce();
     void storedAndRepeatedPunches_data();
     void storedAndRepeatedPunches();
     void unknownStaffRefusesOrIsLeftOut();
@@ -369,6 +372,49 @@ void PunchImportTest::theSameFileTwiceAddsNothing()
     QCOMPARE(counts(importDetected(folder, csv)), QStringLiteral("2/0/0/0"));
     QCOMPARE(counts(importDetected(folder, csv)), QStringLiteral("0/2/0/0"));
     QCOMPARE(folder.punches().size(), once.size() + 2);
+}
+
+void PunchImportTest::importsAtOnceAddEachPunchOnce()
+{
+    PunchFolder folder;
+    if (!folder.onServer())
+        QSKIP("a table file's write lock lets one program write at a time");
+    const QByteArray log("1\t2026-11-02 08:00:00\t0\n"
+                         "2\t2026-11-02 08:01:00\t0\n");
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("punches.dat"), log);
+    // Another program's import of the same punches, stored but not yet committed.
+    const std::unique_ptr<PgSession> other = PgSession::connect(folder.path());
+    other->run(QStringLiteral("BEGIN"));
+    other->run(QStringLiteral("SELECT pg_advisory_xact_lock('cqjl'::regclass::oid::bigint)"));
+    other->run(QStringLiteral("INSERT INTO cqjl (员工号, 出入情况, 出入时间) VALUES (1, '入', "
+                              "'2026-11-02 08:00:00'), (2, '入', '2026-11-02 08:01:00')"));
+
+    // While it goes on for longer than a clerk would wait: refused, nothing stored.
+    const QString message = errorOf([&] { import(folder, log, kLog); });
+    QVERIFY2(message.contains(QStringLiteral("is locked by another program adding many records "
+                                             "at once; try again when it is free")),
+             qPrintable(message));
+
+    // One that ends while this one waits: this one then finds its punches stored.
+    QProcess tool;
+    tool.start(QStringLiteral(VANTOREL_TABLES_TOOL),
+               {QStringLiteral("punches"), folder.path(), QStringLiteral("cqjl"), file});
+    const QDeadlineTimer deadline(60000);
+    while (folder.scalar(QStringLiteral("cqjl.DB"),
+                         QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = "
+                                        "'advisory' AND NOT granted")) != u"1" &&
+           !deadline.hasExpired() && tool.state() != QProcess::NotRunning)
+        ;
+    other->run(QStringLiteral("COMMIT"));
+    QVERIFY(tool.waitForFinished(60000));
+    const QString said =
+        QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    QVERIFY2(tool.exitCode() == 0 &&
+                 said.contains(QStringLiteral("导入了 0 条打卡记录；已有而跳过 2 条")),
+             qPrintable(said));
+    QCOMPARE(folder.punches(),
+             QStringList({"1 入 2026-11-02 08:00:00.000", "2 入 2026-11-02 08:01:00.000"}));
 }
 
 void PunchImportTest::storedAndRepeatedPunches_data()

@@ -585,6 +585,7 @@ void PgTableStore::load(const QList<int> &fields, const RecordPlace &place,
         throw Error(QStringLiteral("%1: this user may not write to the table").arg(m_location));
     try {
         m_session->inTransaction([&] {
+            holdForLoad();
             ServerLoader loader(*this, fields, place);
             work(loader);
             loader.flush();
@@ -597,6 +598,24 @@ void PgTableStore::load(const QList<int> &fields, const RecordPlace &place,
         });
     } catch (const Error &e) {
         throw inTable(e);
+    }
+}
+
+void PgTableStore::holdForLoad()
+{
+    // One load into a table at a time, as a table file's write lock allows: a punch import
+    // decides what to add from what is stored, and two at once would both add the same punches.
+    // Posts go on meanwhile. The lock goes with the transaction; a wait is cut short by the
+    // session's lock timeout.
+    try {
+        m_session->exec(QStringLiteral("SELECT pg_advisory_xact_lock(?1::bigint)"),
+                        {qint64(quint32(m_lockSpace))});
+    } catch (const Error &) {
+        if (m_session->sqlState() != "55P03")
+            throw;
+        throw Error(QStringLiteral("%1 is locked by another program adding many records at once; "
+                                   "try again when it is free")
+                        .arg(m_location));
     }
 }
 

@@ -80,6 +80,9 @@ private:
     std::optional<qint64> number(const QString &sql, const QList<QVariant> &parameters);
     // Sets the identity counter of the auto-numbered `field` after its highest stored value.
     void countAfterHighest(int field);
+    // Waits for the other programs' loads into the table to end, and keeps theirs waiting until
+    // the transaction ends.
+    void holdForLoad();
 
     std::shared_ptr<PgSession> m_session;
     QString m_table;
