@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL 15 server in a folder of its own, for the tests, the benchmarks and for
 # trying the program out: it listens on a Unix socket in that folder only (no network port), lets
-# in its one role `vantorel` without a password, and goes with the folder.
-#   bash scripts/pgserver.sh start DIR [--durable]   prints the connection string to the server
+# in its one role `vantorel` without a password (or, with --password, with that one only), and
+# goes with the folder.
+#   bash scripts/pgserver.sh start DIR [--durable] [--password PW]
+#                                                     makes and starts it; prints the connection
+#                                                     string (without the password)
 #   bash scripts/pgserver.sh stop DIR                 stops it and removes DIR
+#   bash scripts/pgserver.sh halt DIR                 stops it as an administrator would (its
+#                                                     sessions are ended), keeping DIR
+#   bash scripts/pgserver.sh resume DIR               starts a halted server again, as it was
+#   bash scripts/pgserver.sh restart DIR              halt and resume
 #   bash scripts/pgserver.sh conninfo DIR             prints the connection string again
 # Without --durable the server skips flushing to disk (fsync off), which makes the tests' many
 # small databases cheap; the benchmarks ask for --durable, as a real server runs.
@@ -13,12 +20,14 @@ set -euo pipefail
 
 bin=/usr/lib/postgresql/15/bin
 usage() {
-    echo "usage: $0 start DIR [--durable] | stop DIR | conninfo DIR" >&2
+    echo "usage: $0 start DIR [--durable] [--password PW] | stop DIR | halt DIR | resume DIR |" \
+        "restart DIR | conninfo DIR" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
 action=$1
 dir=$2
+shift 2
 
 as_owner=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -37,10 +46,31 @@ stop() {
     fi
 }
 
+# Starts the server of an existing folder, with the settings that start wrote into it.
+run() {
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
+        >/dev/null || {
+        cat "$dir/server.log" >&2
+        exit 1
+    }
+}
+
 case "$action" in
 start)
     durable=off
-    [ "${3:-}" = "--durable" ] && durable=on
+    password=
+    while [ $# -gt 0 ]; do
+        case "$1" in
+        --durable) durable=on ;;
+        --password)
+            [ $# -ge 2 ] || usage
+            password=$2
+            shift
+            ;;
+        *) usage ;;
+        esac
+        shift
+    done
     [ -x "$bin/initdb" ] || {
         echo "$bin/initdb is missing: install postgresql-15 (bash scripts/setup.sh)" >&2
         exit 1
@@ -50,23 +80,46 @@ start)
     rm -rf "$dir"
     mkdir -p "$dir"
     if [ ${#as_owner[@]} -gt 0 ]; then chown "$owner" "$dir"; fi
-    "${as_owner[@]}" "$bin/initdb" -D "$dir/data" -U vantorel --auth=trust -E UTF8 --no-locale \
+    auth=(--auth=trust)
+    if [ -n "$password" ]; then
+        # The password reaches initdb through a file that only the server's user reads, and is
+        # gone once the role has it.
+        (umask 077 && printf '%s\n' "$password" >"$dir/password")
+        if [ ${#as_owner[@]} -gt 0 ]; then chown "$owner" "$dir/password"; fi
+        auth=(--auth=scram-sha-256 "--pwfile=$dir/password")
+    fi
+    "${as_owner[@]}" "$bin/initdb" -D "$dir/data" -U vantorel "${auth[@]}" -E UTF8 --no-locale \
         >"$dir/initdb.log" 2>&1 || {
+        rm -f "$dir/password"
         cat "$dir/initdb.log" >&2
         exit 1
     }
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-c listen_addresses='' -k $(cd "$dir" && pwd) -c fsync=$durable \
-            -c synchronous_commit=$durable -c full_page_writes=$durable -c max_connections=200" \
-        start >/dev/null || {
-        cat "$dir/server.log" >&2
-        exit 1
-    }
+    rm -f "$dir/password"
+    # Kept in the folder's configuration, so that a resumed server runs as this one did.
+    cat >>"$dir/data/postgresql.conf" <<CONF
+listen_addresses = ''
+unix_socket_directories = '$(cd "$dir" && pwd)'
+fsync = $durable
+synchronous_commit = $durable
+full_page_writes = $durable
+max_connections = 200
+CONF
+    run
     conninfo
     ;;
 stop)
     stop
     rm -rf "$dir"
+    ;;
+halt)
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
+    ;;
+resume)
+    run
+    ;;
+restart)
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
+    run
     ;;
 conninfo)
     conninfo

@@ -179,7 +179,7 @@ PgSession::PgSession(const QString &conninfo) : m_conninfo(conninfo)
     open();
 }
 
-void PgSession::open()
+void PgSession::open(const QString &failing)
 {
     const QByteArray conninfo = m_conninfo.toUtf8();
     const auto attempt = [&](const QByteArray &password) {
@@ -198,19 +198,29 @@ void PgSession::open()
     m_transactionDepth = 0;
     // A password the user gave serves again when the connection is made anew.
     m_conn = attempt(m_password);
+    bool declined = false;
     if (PQstatus(m_conn) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn) &&
         passwordPrompt()) {
         if (const std::optional<QString> password = passwordPrompt()(m_name)) {
             PQfinish(m_conn);
-            m_password = password->toUtf8();
-            m_conn = attempt(m_password);
+            const QByteArray typed = password->toUtf8();
+            m_conn = attempt(typed);
+            // Only one that worked is kept: a mistyped one is asked for again next time.
+            if (PQstatus(m_conn) == CONNECTION_OK)
+                m_password = typed;
+        } else {
+            declined = true;
         }
     }
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        const QString why = oneLine(PQerrorMessage(m_conn));
+        QString why = oneLine(PQerrorMessage(m_conn));
+        if (declined)
+            why = QStringLiteral("the server asks for a password, and the login was cancelled");
+        else if (PQconnectionNeedsPassword(m_conn))
+            why = QStringLiteral("the server asks for a password, and none is known (%1)").arg(why);
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw error(why);
+        throw error(failing + why);
     }
     // Dates and times are read in ISO form whatever the server's settings say. A write that
     // meets another's lock waits a bounded time, as on table files, then reports.
@@ -229,9 +239,10 @@ int PgSession::watch(const QString &table, std::function<void(qint64 key)> chang
     // Without an event loop (a tool that reads and writes once) there is no one to tell.
     if (!QCoreApplication::instance())
         return 0;
-    if (!m_notifier) {
+    if (!m_listening) {
         run(QStringLiteral("LISTEN ") + kChangeChannel);
         listen();
+        m_listening = true;
     }
     m_watches.append({++m_lastWatch, table, std::move(changed)});
     return m_lastWatch;
@@ -312,9 +323,9 @@ std::unique_ptr<PgSession> PgSession::connect(const QString &conninfo)
     return std::unique_ptr<PgSession>(new PgSession(conninfo));
 }
 
-void PgSession::setPasswordPrompt(PasswordPrompt prompt)
+PgSession::PasswordPrompt PgSession::setPasswordPrompt(PasswordPrompt prompt)
 {
-    passwordPrompt() = std::move(prompt);
+    return std::exchange(passwordPrompt(), std::move(prompt));
 }
 
 QString PgSession::message(const QString &what) const
@@ -361,23 +372,31 @@ bool PgSession::connected() const
 
 void PgSession::reconnect()
 {
-    // The locks went with the lost connection; taken again, so that what the program holds
-    // stays held. One that another program took meanwhile is lost: a write under it must fail.
-    const QHash<QPair<qint32, qint32>, int> held = std::exchange(m_locks, {});
-    const bool watched = m_notifier != nullptr;
     m_notifier.reset();
-    open();
-    if (watched) {
+    // A server that is down (stopped, restarting) fails here; the locks and the listening stay
+    // as they were, to be taken up by the connection the next statement makes.
+    open(QStringLiteral("the connection was lost, and connecting again failed: "));
+    if (m_listening) {
         run(QStringLiteral("LISTEN ") + kChangeChannel);
         listen();
     }
-    for (auto it = held.begin(); it != held.end(); ++it) {
-        for (int i = 0; i < it.value(); ++i) {
-            if (!tryLock(it.key().first, it.key().second)) {
-                throw error(QStringLiteral("the connection was lost, and another user locked a "
-                                           "record that this program held meanwhile"));
+    // The locks went with the lost connection; taken again, so that what the program holds
+    // stays held. One that another program took meanwhile is lost: a write under it must fail.
+    const QHash<QPair<qint32, qint32>, int> held = std::exchange(m_locks, {});
+    try {
+        for (auto it = held.begin(); it != held.end(); ++it) {
+            for (int i = 0; i < it.value(); ++i) {
+                if (!tryLock(it.key().first, it.key().second)) {
+                    throw error(QStringLiteral("the connection was lost, and another user locked "
+                                               "a record that this program held meanwhile"));
+                }
             }
         }
+    } catch (const Error &) {
+        // Lost again part way: the next connection takes all of them again.
+        if (!connected())
+            m_locks = held;
+        throw;
     }
 }
 
@@ -385,13 +404,14 @@ PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parame
 {
     // A connection lost outside a transaction is made again, and a statement that failed with
     // it is run once more: it was a transaction of its own, which the server undid whole.
-    // Inside a transaction the failure stands, as the earlier statements are lost.
-    if (m_transactionDepth == 0 && m_conn && !connected())
+    // Inside a transaction the failure stands, as the earlier statements are lost. A server
+    // that could not be reached the last time is tried again.
+    if (m_transactionDepth == 0 && !connected())
         reconnect();
     try {
         return execOnce(sql, parameters);
     } catch (const Error &) {
-        if (m_transactionDepth > 0 || !m_conn || connected())
+        if (m_transactionDepth > 0 || connected())
             throw;
     }
     reconnect();
@@ -417,6 +437,8 @@ PgResult PgSession::execOnce(const QString &sql, const QList<QByteArray> &parame
 
 PgResult PgSession::describe(const QString &sql)
 {
+    if (m_transactionDepth == 0 && !connected())
+        reconnect();
     if (!m_conn)
         throw error(QStringLiteral("not connected"));
     return checked(PQdescribePrepared(m_conn, prepared(sql).constData()));
@@ -438,11 +460,11 @@ QByteArray PgSession::prepared(const QString &sql)
 
 void PgSession::run(const QString &sql)
 {
-    if (!m_conn)
-        throw error(QStringLiteral("not connected"));
     // As execText: outside a transaction, once more on a new connection when it was lost.
     if (m_transactionDepth == 0 && !connected())
         reconnect();
+    if (!m_conn)
+        throw error(QStringLiteral("not connected"));
     try {
         checked(PQexec(m_conn, sql.toUtf8().constData()));
         return;

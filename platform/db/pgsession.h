@@ -123,9 +123,10 @@ public:
 
     // Asks the user for the password of `server` (the connection string without it) when the
     // server wants one that libpq does not know; nothing when the user declines. Set by the
-    // program; without it a missing password is an error.
+    // program; without it a missing password is an error. The password given serves the
+    // session's later connections too, kept in memory only. Gives the prompt it replaces.
     using PasswordPrompt = std::function<std::optional<QString>(const QString &server)>;
-    static void setPasswordPrompt(PasswordPrompt prompt);
+    static PasswordPrompt setPasswordPrompt(PasswordPrompt prompt);
 
     // The connection string `conninfo` without its password (as name() gives it), none when it
     // does not read; and whether it holds one.
@@ -141,10 +142,13 @@ public:
 
 private:
     explicit PgSession(const QString &conninfo);
-    void open();
+    // Connects; throws `failing` followed by why it cannot, and then has no connection.
+    void open(const QString &failing = QString());
     bool connected() const;
     // Connects again after the connection was lost: statements prepared again as used, the
-    // changes of others listened to, and the record locks this program held taken again.
+    // changes of others listened to, and the record locks this program held taken again. When
+    // the server cannot be reached, throws and keeps all of that for the next attempt, which
+    // the next statement makes.
     void reconnect();
     PgResult execOnce(const QString &sql, const QList<QByteArray> &parameters);
     // Watches the connection for the notices of others.
@@ -175,6 +179,7 @@ private:
     QByteArray m_sqlState;
     QString m_constraint;
     QHash<QPair<qint32, qint32>, int> m_locks; // advisory locks held, and how often
+    bool m_listening = false;                  // to the changes of others, once anything watched
     QList<Watch> m_watches;
     int m_lastWatch = 0;
     std::unique_ptr<QSocketNotifier> m_notifier; // while anything is watched

@@ -100,32 +100,34 @@ QString testServer()
     return qEnvironmentVariable("VANTOREL_TEST_SERVER");
 }
 
-ServerDatabase::ServerDatabase()
+ServerDatabase::ServerDatabase(const QString &server) : m_server(server)
 {
     static int made = 0;
     m_name =
         QStringLiteral("vantorel_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
-    const auto server = PgSession::connect(testServer());
+    const auto maintenance = PgSession::connect(m_server);
     // One statement each: neither may run inside a transaction, which a list of them makes.
-    server->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
-    server->run(QStringLiteral("CREATE DATABASE %1").arg(m_name));
-    m_conninfo = testServer() + QStringLiteral(" dbname=") + m_name;
+    maintenance->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    maintenance->run(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    m_conninfo = m_server + QStringLiteral(" dbname=") + m_name;
 }
 
 ServerDatabase::~ServerDatabase()
 {
     try {
-        PgSession::connect(testServer())
-            ->run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        PgSession::connect(m_server)->run(
+            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
     } catch (const Error &e) {
         qWarning("%s", e.what());
     }
 }
 
-TableFolder::TableFolder(const QList<TableDef> &defs) : m_defs(defs)
+TableFolder::TableFolder(const QList<TableDef> &defs) : TableFolder(defs, testServer()) {}
+
+TableFolder::TableFolder(const QList<TableDef> &defs, const QString &server) : m_defs(defs)
 {
-    if (!testServer().isEmpty())
-        m_server = std::make_unique<ServerDatabase>();
+    if (!server.isEmpty())
+        m_server = std::make_unique<ServerDatabase>(server);
     for (const TableDef &def : defs) {
         if (m_server)
             createTable(path(), def);
@@ -189,6 +191,14 @@ void TableFolder::sql(const QString &fileName, const QString &statement) const
     sqlite3_close(db);
     if (rc != SQLITE_OK)
         throw Error::storage(text, rc);
+}
+
+void TableFolder::endConnections() const
+{
+    Q_ASSERT(m_server);
+    PgSession::connect(path())->run(
+        QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE "
+                       "datname = current_database() AND pid <> pg_backend_pid()"));
 }
 
 QString TableFolder::storedValues(const QString &fileName, const QString &field, int limit) const

@@ -53,12 +53,13 @@ LocaleSettings testLocale(const QString &name);
 // maintenance database), or "" when they run on table files only.
 QString testServer();
 
-// A fresh, empty database on the test server, dropped with the object even when a program still
-// holds a connection to it.
+// A fresh, empty database on the test server (or on `server`, a connection string naming its
+// maintenance database), dropped with the object even when a program still holds a connection
+// to it.
 class ServerDatabase
 {
 public:
-    ServerDatabase();
+    explicit ServerDatabase(const QString &server = testServer());
     ~ServerDatabase();
     ServerDatabase(const ServerDatabase &) = delete;
     ServerDatabase &operator=(const ServerDatabase &) = delete;
@@ -66,6 +67,7 @@ public:
     const QString &conninfo() const { return m_conninfo; }
 
 private:
+    QString m_server;
     QString m_name;
     QString m_conninfo;
 };
@@ -77,6 +79,9 @@ class TableFolder
 public:
     // Makes an empty table of each table in `defs`.
     explicit TableFolder(const QList<TableDef> &defs);
+    // The same in a fresh database on `server` (a connection string naming its maintenance
+    // database), or in a folder when it is "".
+    TableFolder(const QList<TableDef> &defs, const QString &server);
     // Makes an empty test table unless `empty`.
     explicit TableFolder(bool empty = false);
     ~TableFolder();
@@ -92,6 +97,9 @@ public:
 
     // Runs SQL straight on a table (its file, or the database), as another program would.
     void sql(const QString &fileName, const QString &statement) const;
+    // On a server, ends every other connection to the database, as a restart of the server or a
+    // network fault would: their sessions, and the record locks they held, are gone.
+    void endConnections() const;
     // The first column of the first row a query gives, as text.
     QString scalar(const QString &fileName, const QString &query) const;
     // Every row a query gives, each value as text, a null QString for NULL.

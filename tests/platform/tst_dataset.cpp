@@ -557,10 +557,8 @@ void DataSetTest::postAfterTheConnectionWasLost()
     TField *name = s.table.FieldByName("Name");
     s.table.Edit();
     name->setText("kept");
-    // The server ends the program's connection, as a restart or a network fault would; the
-    // record lock goes with it.
-    folder.sql("items.DB", "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE "
-                           "datname = current_database() AND pid <> pg_backend_pid()");
+    // The server ends the program's connection; the record lock goes with it.
+    folder.endConnections();
     if (lockedMeanwhile) {
         other.table.Open();
         other.table.Edit();

@@ -1,12 +1,20 @@
 // Storage that fails part way through a Post or a Delete: the user hears the storage's error,
-// the record stays as typed, and the table file keeps exactly what it held before.
+// the record stays as typed, and the storage keeps exactly what it held before. On table files
+// the file system fails; on a server the connection does: the server stops and starts again, or
+// asks for a password. Servers that the cases stop are the test's own (scripts/pgserver.sh),
+// not the shared test server.
 #include "platform/db/localesettings_p.h"
+#include "platform/db/pgsession.h"
 #include "platform/db/tablefile.h"
+#include "platform/db/tablestore.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/error.h"
 #include "tests/platform/testsupport.h"
 
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -276,9 +284,113 @@ struct Items
 constexpr int kSeedRecords = 300;
 constexpr int kTarget = 150; // the record edited or deleted
 
+// ---- servers of the test's own
+
+// A PostgreSQL server in a folder under /tmp (which the server's system user can reach), which
+// the test may stop and start without disturbing the other tests; stopped and removed with the
+// object, also when a case fails. Asks for `password` when it is not "". The folder is named
+// after the test program, so that a server left behind by a run that crashed goes when the next
+// run starts its own.
+class ScratchServer
+{
+public:
+    ScratchServer(const QString &kind, const QString &password)
+        : m_dir(QStringLiteral("/tmp/vantorel-faults-%1-%2")
+                    .arg(QString::fromLatin1(QCryptographicHash::hash(
+                                                 QCoreApplication::applicationFilePath().toUtf8(),
+                                                 QCryptographicHash::Md5)
+                                                 .toHex()
+                                                 .left(10)),
+                         kind))
+    {
+        QStringList arguments{QStringLiteral("start")};
+        if (!password.isEmpty())
+            arguments << QStringLiteral("--password") << password;
+        QString printed;
+        if (script(arguments, &printed)) {
+            m_conninfo = printed.trimmed();
+            if (!password.isEmpty()) {
+                QString quoted = password;
+                quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+                m_conninfo += QStringLiteral(" password='%1'").arg(quoted);
+            }
+        }
+    }
+    ~ScratchServer() { script({QStringLiteral("stop")}); }
+    ScratchServer(const ScratchServer &) = delete;
+    ScratchServer &operator=(const ScratchServer &) = delete;
+
+    // The connection string of its maintenance database, with the password; "" when it did not
+    // start (failure() says why).
+    const QString &conninfo() const { return m_conninfo; }
+    const QString &failure() const { return m_failure; }
+
+    // Stops it as an administrator would, ending its sessions, and starts it again as it was.
+    bool halt()
+    {
+        if (m_running && !script({QStringLiteral("halt")}))
+            return false;
+        m_running = false;
+        return true;
+    }
+    bool resume()
+    {
+        if (!m_running && !script({QStringLiteral("resume")}))
+            return false;
+        m_running = true;
+        return true;
+    }
+    bool restart() { return halt() && resume(); }
+
+private:
+    // Runs scripts/pgserver.sh ACTION DIR ARGUMENTS...; false, with failure() saying why, when it
+    // fails.
+    bool script(QStringList arguments, QString *printed = nullptr)
+    {
+        arguments.insert(1, m_dir);
+        QProcess process;
+        process.start(QStringLiteral("bash"),
+                      QStringList{QStringLiteral(VANTOREL_PGSERVER_SCRIPT)} + arguments);
+        const bool ran = process.waitForFinished(120000) &&
+                         process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        if (printed)
+            *printed = QString::fromUtf8(process.readAllStandardOutput());
+        if (!ran) {
+            m_failure = QStringLiteral("pgserver.sh %1: %2")
+                            .arg(arguments.join(u' '),
+                                 QString::fromLocal8Bit(process.readAllStandardError()));
+        }
+        return ran;
+    }
+
+    QString m_dir;
+    QString m_conninfo;
+    QString m_failure;
+    bool m_running = true;
+};
+
+const QString kPassword = QStringLiteral("s3cret pw");
+
+// The record numbers locked on `folder`'s database (by the program: the test's own connections
+// lock none), joined by commas; "" for none.
+QString heldLocks(const TableFolder &folder)
+{
+    return folder.scalar(
+        QStringLiteral("items.DB"),
+        QStringLiteral("SELECT string_agg(CAST(objid AS text), ',' ORDER BY objid) FROM pg_locks "
+                       "WHERE locktype = 'advisory' AND granted AND database = (SELECT oid FROM "
+                       "pg_database WHERE datname = current_database())"));
+}
+
+// A record pending when the server goes away, and how it goes.
+enum class Pending { Edit, Append, Insert };
+enum class Outage { Restart, DownAtPost };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Pending)
+Q_DECLARE_METATYPE(Outage)
 
 class FaultTest : public QObject
 {
@@ -286,8 +398,24 @@ class FaultTest : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void cleanupTestCase();
     void everyFaultIsReportedAndLosesNothing_data();
     void everyFaultIsReportedAndLosesNothing();
+    void postAcrossAServerRestart_data();
+    void postAcrossAServerRestart();
+    void serverThatAsksForAPassword_data();
+    void serverThatAsksForAPassword();
+    void loadShowsInAnotherProgram_data();
+    void loadShowsInAnotherProgram();
+
+private:
+    // The test's own server of its kind (one that asks for a password, or one that does not),
+    // started on first use and shared by the cases; null, failing the test, when it did not
+    // start.
+    ScratchServer *scratchServer(bool password);
+
+    std::unique_ptr<ScratchServer> m_plainServer;
+    std::unique_ptr<ScratchServer> m_passwordServer;
 };
 
 void FaultTest::initTestCase()
@@ -303,6 +431,27 @@ void FaultTest::initTestCase()
 void FaultTest::cleanup()
 {
     g_faults.disarm();
+}
+
+void FaultTest::cleanupTestCase()
+{
+    m_plainServer.reset();
+    m_passwordServer.reset();
+}
+
+ScratchServer *FaultTest::scratchServer(bool password)
+{
+    std::unique_ptr<ScratchServer> &server = password ? m_passwordServer : m_plainServer;
+    if (!server) {
+        server = std::make_unique<ScratchServer>(password ? QStringLiteral("password")
+                                                          : QStringLiteral("plain"),
+                                                 password ? kPassword : QString());
+    }
+    if (server->conninfo().isEmpty()) {
+        QTest::qFail(qPrintable(server->failure()), __FILE__, __LINE__);
+        return nullptr;
+    }
+    return server.get();
 }
 
 void FaultTest::everyFaultIsReportedAndLosesNothing_data()
@@ -349,6 +498,8 @@ void FaultTest::everyFaultIsReportedAndLosesNothing()
     QFETCH(int, code);
     QFETCH(bool, sticky);
     QFETCH(QString, message);
+    if (!testServer().isEmpty())
+        QSKIP("a table file's own storage");
 
     for (int n = 1;; ++n) {
         QVERIFY2(n < 200, "the operation never ran to its end");
@@ -465,6 +616,228 @@ void FaultTest::everyFaultIsReportedAndLosesNothing()
         if (!hit)
             break;
     }
+}
+
+void FaultTest::postAcrossAServerRestart_data()
+{
+    QTest::addColumn<Pending>("pending");
+    QTest::addColumn<Outage>("outage");
+    // Whether the program reads from the table before the Post, connecting again then.
+    QTest::addColumn<bool>("readFirst");
+
+    const struct
+    {
+        const char *name;
+        Pending pending;
+    } pendings[] = {
+        {"edit", Pending::Edit}, {"append", Pending::Append}, {"insert", Pending::Insert}};
+    for (const auto &[name, pending] : pendings) {
+        QTest::addRow("%s, restarted", name) << pending << Outage::Restart << false;
+        QTest::addRow("%s, down at Post", name) << pending << Outage::DownAtPost << false;
+    }
+    // Reading first shows the record lock taken again by the new connection.
+    QTest::newRow("edit, restarted, read first") << Pending::Edit << Outage::Restart << true;
+    QTest::newRow("edit, down at Post, read first") << Pending::Edit << Outage::DownAtPost << true;
+}
+
+// The server stops between the start of an edit and its Post, as when it restarts or its machine
+// goes down: the Post stores the record on a new connection, under the record lock taken again;
+// a server still down fails the Post, the record stays pending as typed, and the next Post
+// stores it.
+void FaultTest::postAcrossAServerRestart()
+{
+    QFETCH(Pending, pending);
+    QFETCH(Outage, outage);
+    QFETCH(bool, readFirst);
+    if (testServer().isEmpty())
+        QSKIP("a server's connection");
+    ScratchServer *server = scratchServer(false);
+    if (!server)
+        return;
+    TableFolder folder({testtable::def()}, server->conninfo());
+    folder.sql(
+        QStringLiteral("items.DB"),
+        QStringLiteral("INSERT INTO items (Code, Name) VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
+    const auto stored = [&] {
+        return folder.rows(QStringLiteral("items.DB"),
+                           QStringLiteral("SELECT no, code, name, day FROM items ORDER BY no"));
+    };
+    const QList<QStringList> before = stored();
+    QList<QStringList> after = before;
+
+    Items s(folder.path());
+    s.table.Next();
+    const bool editing = pending == Pending::Edit;
+    if (editing) {
+        s.table.Edit();
+        after[1] = QStringList{"2", "2", "typed", "2026-12-09"};
+    } else {
+        if (pending == Pending::Append)
+            s.table.Append();
+        else
+            s.table.Insert();
+        s.field("Code")->setText(QStringLiteral("4"));
+        after << QStringList{"4", "4", "typed", "2026-12-09"};
+    }
+    s.field("Name")->setText(QStringLiteral("typed"));
+    s.field("Day")->setText(QStringLiteral("2026-12-09"));
+    QCOMPARE(heldLocks(folder), editing ? QStringLiteral("2") : QString());
+    const auto post = [&] { s.table.Post(); };
+    // Up again for the next case whatever happens to this one.
+    const auto up = qScopeGuard([&] { server->resume(); });
+
+    if (outage == Outage::Restart) {
+        QVERIFY2(server->restart(), qPrintable(server->failure()));
+    } else {
+        QVERIFY2(server->halt(), qPrintable(server->failure()));
+        const QString error = errorOf(post);
+        QVERIFY2(error.contains(PgSession::named(folder.path()) +
+                                QStringLiteral(": the connection was lost, and connecting again "
+                                               "failed: ")),
+                 qPrintable(error));
+        QCOMPARE(s.table.State(), editing ? DataSetState::Edit : DataSetState::Insert);
+        QCOMPARE(s.field("Name")->DisplayText(), QStringLiteral("typed"));
+        QCOMPARE(s.field("Day")->DisplayText(), QStringLiteral("2026-12-09"));
+        QCOMPARE(s.field("Code")->DisplayText(),
+                 editing ? QStringLiteral("2") : QStringLiteral("4"));
+        QVERIFY2(server->resume(), qPrintable(server->failure()));
+        QCOMPARE(stored(), before);
+    }
+    // The server has let go of the lock with the old connection.
+    QCOMPARE(heldLocks(folder), QString());
+    if (readFirst) {
+        QCOMPARE(s.table.RecordCount(), 3);
+        QCOMPARE(heldLocks(folder), QStringLiteral("2"));
+    }
+
+    QCOMPARE(errorOf(post), QString());
+    QCOMPARE(s.table.State(), DataSetState::Browse);
+    QCOMPARE(stored(), after);
+    QCOMPARE(heldLocks(folder), QString());
+    QCOMPARE(s.field("Name")->DisplayText(), QStringLiteral("typed"));
+}
+
+void FaultTest::serverThatAsksForAPassword_data()
+{
+    QTest::addColumn<bool>("prompt");    // whether the program asks the user
+    QTest::addColumn<QString>("answer"); // the user's answer; null: cancelled
+    QTest::addColumn<QString>("says");   // the message; "": the table opens
+
+    QTest::newRow("no prompt") << false << QString()
+                               << "the server asks for a password, and none is known";
+    QTest::newRow("wrong answer") << true << QStringLiteral("not it")
+                                  << "password authentication failed for user \"vantorel\"";
+    QTest::newRow("right answer") << true << kPassword << "";
+    QTest::newRow("cancelled") << true << QString()
+                               << "the server asks for a password, and the login was cancelled";
+}
+
+// A server that wants a password the connection string does not hold: the program asks the user
+// once, and the answer serves the session's later connections too.
+void FaultTest::serverThatAsksForAPassword()
+{
+    QFETCH(bool, prompt);
+    QFETCH(QString, answer);
+    QFETCH(QString, says);
+    if (testServer().isEmpty())
+        QSKIP("a server's login");
+    ScratchServer *server = scratchServer(true);
+    if (!server)
+        return;
+    TableFolder folder({testtable::def()}, server->conninfo());
+    folder.sql(QStringLiteral("items.DB"),
+               QStringLiteral("INSERT INTO items (Code, Name) VALUES (1, 'a')"));
+    const QString location = *PgSession::withoutPassword(folder.path());
+
+    QStringList asked;
+    const PgSession::PasswordPrompt previous = PgSession::setPasswordPrompt(
+        prompt ? PgSession::PasswordPrompt([&](const QString &server) -> std::optional<QString> {
+            asked << server;
+            if (answer.isNull())
+                return std::nullopt;
+            return answer;
+        })
+               : nullptr);
+    const auto restore = qScopeGuard([&] { PgSession::setPasswordPrompt(previous); });
+
+    TTable table(nullptr);
+    testtable::declare(table, QStringLiteral("items1"), location);
+    const QString error = errorOf([&] { table.Open(); });
+    QCOMPARE(asked, prompt ? QStringList{location} : QStringList());
+    if (says.isEmpty()) {
+        QCOMPARE(error, QString());
+        // The server ends the session; the next read connects again with the password given.
+        folder.endConnections();
+        QCOMPARE(table.RecordCount(), 1);
+        QCOMPARE(table.FieldByName(QStringLiteral("Name"))->DisplayText(), QStringLiteral("a"));
+        QCOMPARE(asked.size(), 1);
+        return;
+    }
+    QVERIFY2(error.contains(PgSession::named(location) + QStringLiteral(": ")) &&
+                 error.contains(says),
+             qPrintable(error));
+    QVERIFY2(!error.contains(kPassword) && (answer.isEmpty() || !error.contains(answer)),
+             qPrintable(error));
+    QVERIFY(!table.Active());
+}
+
+void FaultTest::loadShowsInAnotherProgram_data()
+{
+    QTest::addColumn<bool>("editing"); // whether the other program has a record pending
+    QTest::newRow("browsing") << false;
+    QTest::newRow("a pending edit") << true;
+}
+
+// Records loaded in bulk (as vantorel-tables import loads them) tell the other programs once, of
+// any records: their datasets read the table again, keep their current record where it is, and
+// leave a record being edited as typed.
+void FaultTest::loadShowsInAnotherProgram()
+{
+    QFETCH(bool, editing);
+    TableFolder folder;
+    if (!folder.onServer())
+        QSKIP("table files tell no one of their changes");
+    folder.sql(
+        QStringLiteral("items.DB"),
+        QStringLiteral("INSERT INTO items (Code, Name) VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
+    // Another connection string is another session: another program to the server.
+    const QString elsewhere = folder.path() + QStringLiteral(" application_name=other");
+    Items other(elsewhere);
+    other.table.Next();
+    if (editing) {
+        other.table.Edit();
+        other.field("Name")->setText(QStringLiteral("typed"));
+    }
+    // What the other program hears, beside its dataset.
+    QList<qint64> told;
+    const auto heard = openDeclaredTable(elsewhere, testtable::def());
+    heard->watch([&](qint64 key) { told << key; });
+    const quint64 version = other.table.version();
+
+    constexpr int kLoaded = 300; // more than one statement's worth
+    const auto store = openDeclaredTable(folder.path(), testtable::def());
+    store->load(
+        store->insertableFields(), [](qint64, const QString &) { return QString(); },
+        [&](TableStore::Loader &loader) {
+            for (int i = 0; i < kLoaded; ++i)
+                loader.add({QVariant(), QStringLiteral("载入"), QVariant(), QVariant()}, i + 1);
+        });
+    // A record added after the load tells its own number: when it is heard, every notice of the
+    // load has been heard before it.
+    const qint64 added = store->insert(QList<QVariant>(5));
+    QTRY_COMPARE(told, (QList<qint64>{0, added}));
+    QCOMPARE(other.table.version(), version + 2);
+
+    QCOMPARE(other.table.currentKey(), 2);
+    QCOMPARE(other.table.State(), editing ? DataSetState::Edit : DataSetState::Browse);
+    QCOMPARE(other.field("Name")->DisplayText(), editing ? "typed" : QStringLiteral("b"));
+    if (editing)
+        other.table.Cancel();
+    QCOMPARE(other.table.RecordCount(), 3 + kLoaded + 1);
+    other.table.MoveBy(2);
+    QCOMPARE(other.field("Name")->DisplayText(), QStringLiteral("载入"));
+    other.table.Last();
+    QCOMPARE(other.table.currentKey(), added);
 }
 
 QTEST_GUILESS_MAIN(FaultTest)
