@@ -270,19 +270,23 @@ void PgSession::takeNotices()
 {
     if (!m_conn || !m_notifier)
         return;
-    const bool idle = m_notices.isEmpty();
     while (PGnotify *notice = PQnotifies(m_conn)) {
         // This program's own writes are known to it already.
         if (notice->be_pid != PQbackendPID(m_conn)) {
             const QString payload = QString::fromUtf8(notice->extra);
-            m_notices.append({payload.section(u' ', 0, 0), payload.section(u' ', 1).toLongLong()});
+            queueNotice(payload.section(u' ', 0, 0), payload.section(u' ', 1).toLongLong());
         }
         PQfreemem(notice);
     }
+}
+
+void PgSession::queueNotice(const QString &table, qint64 key)
+{
     // Delivered later, from the event loop: a notice may arrive in the middle of the work of a
     // dataset that it would tell to read again.
-    if (idle && !m_notices.isEmpty())
+    if (m_notices.isEmpty())
         QTimer::singleShot(0, m_notifier.get(), [this] { deliverNotices(); });
+    m_notices.append({table, key});
 }
 
 void PgSession::deliverNotices()
@@ -379,6 +383,15 @@ void PgSession::reconnect()
     if (m_listening) {
         run(QStringLiteral("LISTEN ") + kChangeChannel);
         listen();
+        // Notices not yet delivered lost their delivery with the old connection's notifier.
+        if (!m_notices.isEmpty())
+            QTimer::singleShot(0, m_notifier.get(), [this] { deliverNotices(); });
+        // What the others stored while the connection was down went unheard: every table
+        // watched is read again, as after a load.
+        for (const Watch &w : std::as_const(m_watches)) {
+            if (!m_notices.contains(qMakePair(w.table, qint64(0))))
+                queueNotice(w.table, 0);
+        }
     }
     // The locks went with the lost connection; taken again, so that what the program holds
     // stays held. One that another program took meanwhile is lost: a write under it must fail.

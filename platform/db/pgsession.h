@@ -161,6 +161,8 @@ private:
 
     // Takes the notices libpq has received and has them delivered from the event loop.
     void takeNotices();
+    // Has a notice of `table` and record `key` (0: any record) delivered from the event loop.
+    void queueNotice(const QString &table, qint64 key);
     void deliverNotices();
 
     struct Watch

@@ -407,6 +407,7 @@ private slots:
     void serverThatAsksForAPassword();
     void loadShowsInAnotherProgram_data();
     void loadShowsInAnotherProgram();
+    void changesWhileDisconnectedShowOnceConnected();
 
 private:
     // The test's own server of its kind (one that asks for a password, or one that does not),
@@ -838,6 +839,32 @@ void FaultTest::loadShowsInAnotherProgram()
     QCOMPARE(other.field("Name")->DisplayText(), QStringLiteral("载入"));
     other.table.Last();
     QCOMPARE(other.table.currentKey(), added);
+}
+
+// What the others stored while this program's connection was down went unheard: once a
+// statement has connected again, its datasets read the table again.
+void FaultTest::changesWhileDisconnectedShowOnceConnected()
+{
+    TableFolder folder;
+    if (!folder.onServer())
+        QSKIP("table files tell no one of their changes");
+    const QString items = QStringLiteral("items.DB");
+    folder.sql(items, QStringLiteral("INSERT INTO items (Code, Name) VALUES (1, 'a'), (2, 'b')"));
+    const QString elsewhere = folder.path() + QStringLiteral(" application_name=other");
+    Items other(elsewhere);
+    QList<qint64> told;
+    const auto heard = openDeclaredTable(elsewhere, testtable::def());
+    heard->watch([&](qint64 key) { told << key; });
+
+    folder.endConnections();
+    folder.sql(items, QStringLiteral("UPDATE items SET Name = 'changed' WHERE Code = 2"));
+    QCoreApplication::processEvents(); // the lost connection shows
+    QVERIFY(told.isEmpty());
+    // Any statement connects again: here the lock an edit takes.
+    other.table.Edit();
+    other.table.Cancel();
+    QTRY_COMPARE(told, QList<qint64>{0});
+    QCOMPARE(other.table.currentKey(), 1);
 }
 
 QTEST_GUILESS_MAIN(FaultTest)
