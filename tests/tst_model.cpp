@@ -31,6 +31,8 @@ struct Subject
     bool autoNumber;
 };
 const Subject *subject = nullptr;
+// Whether the run's table is on a server (VANTOREL_TEST_SERVER) rather than in a table file.
+bool server = false;
 
 int fieldCount()
 {
@@ -274,6 +276,7 @@ struct Model
     {
         qint64 key;
         QList<QVariant> values;
+        qint64 version = 0; // new with each write of the record, by anyone
     };
     using Found = std::optional<Row>;
     QList<Row> rows;
@@ -285,6 +288,7 @@ struct Model
     qint64 insertBefore = 0;
     bool bof = true, eof = true;
     qint64 nextKey = 1;      // where record numbers never come back
+    qint64 writes = 0;       // the versions given so far
     std::optional<Step> box; // text typed into the box and not yet collected
     int boxes = 0;           // message boxes shown
 
@@ -361,11 +365,24 @@ struct Model
         }
         return false;
     }
-    Row newRow(const QList<QVariant> &values)
+    qint64 newKey()
     {
         const qint64 key = subject->autoNumber ? nextKey : rows.isEmpty() ? 1 : rows.last().key + 1;
         nextKey = key + 1;
-        Row row{key, values};
+        return key;
+    }
+    // A new record refused for a value taken: a server's counter, which no transaction rolls
+    // back, has given its number away all the same.
+    void refuseNew()
+    {
+        if (server)
+            newKey();
+        throw ModelError();
+    }
+    Row newRow(const QList<QVariant> &values)
+    {
+        const qint64 key = newKey();
+        Row row{key, values, ++writes};
         for (int f = 0; f < fieldCount(); ++f) {
             if (fieldDef(f).kind == FieldKind::AutoInc)
                 row.values[f] = key;
@@ -458,17 +475,27 @@ struct Model
         qint64 key = currentKey();
         if (state == DataSetState::Insert) {
             if (taken(pending, 0))
-                throw ModelError(); // the record stays pending
+                refuseNew(); // the record stays pending
             rows.append(newRow(pending));
             key = rows.last().key;
         } else if (assigned.contains(true)) {
             const int i = find(key);
-            if (i < 0 || (subject->unique >= 0 && assigned[subject->unique] && taken(pending, key)))
-                throw ModelError(); // gone meanwhile, or its value taken: it stays pending
+            if (i < 0)
+                throw ModelError(); // deleted meanwhile, on either engine: it stays pending
+            if (server && rows[i].version != current->version) {
+                // Another program changed it without the record lock: a server keeps rows'
+                // versions and refuses to store over that change, showing it, where a table file
+                // has no versions and stores over it. What was typed stays pending.
+                current = rows[i];
+                throw ModelError();
+            }
+            if (subject->unique >= 0 && assigned[subject->unique] && taken(pending, key))
+                throw ModelError(); // its value taken: it stays pending
             for (int f = 0; f < fieldCount(); ++f) {
                 if (assigned[f])
                     rows[i].values[f] = pending[f];
             }
+            rows[i].version = ++writes;
         }
         leavePending();
         resync(key);
@@ -580,7 +607,7 @@ struct Model
         values[subject->employee] = employee;
         values[subject->box] = QStringLiteral("外");
         if (taken(values, 0))
-            throw ModelError();
+            refuseNew();
         rows.append(newRow(values));
     }
     void otherDeletes(qint64 key)
@@ -598,6 +625,7 @@ struct Model
         if (taken(values, key))
             throw ModelError();
         rows[i].values = values;
+        rows[i].version = ++writes;
     }
 
     // Returns whether the operation ends with an error.
@@ -1088,9 +1116,12 @@ void ModelTest::randomRunAgreesWithTheModel()
 {
     QFETCH(int, table);
     QFETCH(int, count);
+    server = !testServer().isEmpty();
+    // A server numbers the records of a table without an auto-numbered field itself (a hidden
+    // key), and its counter never gives a number twice.
     static const Subject subjects[] = {
         {&tables::leave(), QStringLiteral("qinjia"), 4, 1, -1, true},
-        {&tables::staff(), QStringLiteral("renyuan1"), 1, 0, 0, false},
+        {&tables::staff(), QStringLiteral("renyuan1"), 1, 0, 0, server},
     };
     subject = &subjects[table];
     const quint64 seed = seedFromEnvironment();
