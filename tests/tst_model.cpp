@@ -703,15 +703,15 @@ struct Model
 };
 
 // The next operation, weighted by what the model holds now: the table grows towards a size that
-// changes every so many steps (empty among them, so that the ends meet), and pending records
-// get typed into.
-Step generate(Rng &rng, const Model &m, int index)
+// changes every `phase` steps (empty among them, so that the ends meet), and pending records get
+// typed into.
+Step generate(Rng &rng, const Model &m, int index, int phase)
 {
     Step s;
     const bool pending = m.pendingRecord();
     const int size = int(m.rows.size());
     const int targets[] = {40, 0, 3, 12};
-    const int target = targets[index / 1500 % 4];
+    const int target = targets[index / phase % 4];
     struct Weight
     {
         Op op;
@@ -1106,16 +1106,26 @@ void ModelTest::randomRunAgreesWithTheModel_data()
 {
     QTest::addColumn<int>("table");
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("phase"); // steps before the table's target size changes
     // Leave records: record numbers, numbers, date-times and text. Staff records: no record
     // number, and a unique employee number, so that posts fail and records stay pending.
-    QTest::newRow("leave") << 0 << 100000;
-    QTest::newRow("staff") << 1 << 30000;
+    // On a server every step costs round trips to it, some 5 to 10 ms, so the runs there are
+    // shorter: the leave run's target sizes change sooner so that it still meets each of them;
+    // the staff run keeps long phases, since taken employee numbers need a full table.
+    if (!testServer().isEmpty()) {
+        QTest::newRow("leave") << 0 << 2000 << 500;
+        QTest::newRow("staff") << 1 << 3000 << 1500;
+        return;
+    }
+    QTest::newRow("leave") << 0 << 100000 << 1500;
+    QTest::newRow("staff") << 1 << 30000 << 1500;
 }
 
 void ModelTest::randomRunAgreesWithTheModel()
 {
     QFETCH(int, table);
     QFETCH(int, count);
+    QFETCH(int, phase);
     server = !testServer().isEmpty();
     // A server numbers the records of a table without an auto-numbered field itself (a hidden
     // key), and its counter never gives a number twice.
@@ -1133,7 +1143,7 @@ void ModelTest::randomRunAgreesWithTheModel()
     QList<Step> steps;
     steps.reserve(count);
     for (int i = 0; i < count; ++i) {
-        steps << generate(rng, m, i);
+        steps << generate(rng, m, i, phase);
         m.apply(steps.last());
     }
     const std::optional<Failure> failure = replay(steps, 50);
