@@ -262,9 +262,11 @@ void typeText(Rng &rng, Step &s)
 
 // ---- the model
 
-// An operation the model expects to end with an error.
+// An operation the model expects to end with an error, and a part of what its message says where
+// the cause is one the user must be told of.
 struct ModelError
 {
+    QString says;
 };
 
 // What the table should do, on a list of stored rows in their storage order. The current record
@@ -481,13 +483,14 @@ struct Model
         } else if (assigned.contains(true)) {
             const int i = find(key);
             if (i < 0)
-                throw ModelError(); // deleted meanwhile, on either engine: it stays pending
+                throw ModelError{
+                    "deleted by another program"}; // on either engine: it stays pending
             if (server && rows[i].version != current->version) {
                 // Another program changed it without the record lock: a server keeps rows'
                 // versions and refuses to store over that change, showing it, where a table file
                 // has no versions and stores over it. What was typed stays pending.
                 current = rows[i];
-                throw ModelError();
+                throw ModelError{"changed by another user"};
             }
             if (subject->unique >= 0 && assigned[subject->unique] && taken(pending, key))
                 throw ModelError(); // its value taken: it stays pending
@@ -628,8 +631,8 @@ struct Model
         rows[i].version = ++writes;
     }
 
-    // Returns whether the operation ends with an error.
-    bool apply(const Step &s)
+    // Returns the error the operation ends with, if any.
+    std::optional<ModelError> apply(const Step &s)
     {
         try {
             switch (s.op) {
@@ -695,10 +698,10 @@ struct Model
                 otherUpdates(s.number ? s.number : currentKey(), s.value.toLongLong());
                 break;
             }
-        } catch (const ModelError &) {
-            return true;
+        } catch (const ModelError &e) {
+            return e;
         }
-        return false;
+        return std::nullopt;
     }
 };
 
@@ -944,9 +947,10 @@ QStringList modelRows(const Model &m)
     return rows;
 }
 
-// What differs between the table and the model after a step, or "" when nothing does.
-QString compare(Form &form, const Model &m, const MessageBoxRecorder &boxes, bool failed,
-                bool expectFailure)
+// What differs between the table and the model after a step, or "" when nothing does; `error`
+// is the message of the error the step ended with.
+QString compare(Form &form, const Model &m, const MessageBoxRecorder &boxes,
+                const std::optional<QString> &error, const std::optional<ModelError> &expected)
 {
     TTable &t = form.table;
     QStringList diffs;
@@ -956,9 +960,12 @@ QString compare(Form &form, const Model &m, const MessageBoxRecorder &boxes, boo
                          .arg(what, QVariant::fromValue(real).toString(),
                               QVariant::fromValue(model).toString());
     };
-    if (failed != expectFailure)
-        diffs << (failed ? QStringLiteral("the table reported an error, the model none")
-                         : QStringLiteral("the model expected an error, the table gave none"));
+    if (error.has_value() != expected.has_value())
+        diffs << (error ? QStringLiteral("the table reported an error, the model none: ") + *error
+                        : QStringLiteral("the model expected an error, the table gave none"));
+    else if (error && !error->contains(expected->says))
+        diffs << QStringLiteral("the table's error '%1' does not say '%2'")
+                     .arg(*error, expected->says);
     check("state", stateName(t.State()), stateName(m.state));
     check("current key", t.currentKey(), m.currentKey());
     if (m.state == DataSetState::Insert)
@@ -1015,18 +1022,18 @@ std::optional<Failure> replay(const QList<Step> &steps, int fileEvery)
     std::optional<Failure> failure;
     for (int i = 0; i < steps.size() && !failure; ++i) {
         boxes.answer = int(steps[i].number);
-        bool failed = false;
+        std::optional<QString> error;
         QString what;
         try {
             perform(form, folder, steps[i]);
-        } catch (const Error &) {
-            failed = true;
+        } catch (const Error &e) {
+            error = e.message();
         } catch (const std::exception &e) {
             what = QStringLiteral("unexpected exception: %1").arg(e.what());
         }
-        const bool expectFailure = m.apply(steps[i]);
+        const std::optional<ModelError> expected = m.apply(steps[i]);
         if (what.isEmpty())
-            what = compare(form, m, boxes, failed, expectFailure);
+            what = compare(form, m, boxes, error, expected);
         if (what.isEmpty() && ((i + 1) % fileEvery == 0 || i + 1 == steps.size())) {
             const QStringList stored = storedRows(folder), expected = modelRows(m);
             if (stored != expected)
