@@ -31,6 +31,8 @@ struct Subject
     bool autoNumber;
 };
 const Subject *subject = nullptr;
+// Whether the run's table is on a server (VANTOREL_TEST_SERVER) rather than in a table file.
+bool server = false;
 
 int fieldCount()
 {
@@ -260,9 +262,11 @@ void typeText(Rng &rng, Step &s)
 
 // ---- the model
 
-// An operation the model expects to end with an error.
+// An operation the model expects to end with an error, and a part of what its message says where
+// the cause is one the user must be told of.
 struct ModelError
 {
+    QString says;
 };
 
 // What the table should do, on a list of stored rows in their storage order. The current record
@@ -274,6 +278,7 @@ struct Model
     {
         qint64 key;
         QList<QVariant> values;
+        qint64 version = 0; // new with each write of the record, by anyone
     };
     using Found = std::optional<Row>;
     QList<Row> rows;
@@ -285,6 +290,7 @@ struct Model
     qint64 insertBefore = 0;
     bool bof = true, eof = true;
     qint64 nextKey = 1;      // where record numbers never come back
+    qint64 writes = 0;       // the versions given so far
     std::optional<Step> box; // text typed into the box and not yet collected
     int boxes = 0;           // message boxes shown
 
@@ -361,11 +367,24 @@ struct Model
         }
         return false;
     }
-    Row newRow(const QList<QVariant> &values)
+    qint64 newKey()
     {
         const qint64 key = subject->autoNumber ? nextKey : rows.isEmpty() ? 1 : rows.last().key + 1;
         nextKey = key + 1;
-        Row row{key, values};
+        return key;
+    }
+    // A new record refused for a value taken: a server's counter, which no transaction rolls
+    // back, has given its number away all the same.
+    void refuseNew()
+    {
+        if (server)
+            newKey();
+        throw ModelError();
+    }
+    Row newRow(const QList<QVariant> &values)
+    {
+        const qint64 key = newKey();
+        Row row{key, values, ++writes};
         for (int f = 0; f < fieldCount(); ++f) {
             if (fieldDef(f).kind == FieldKind::AutoInc)
                 row.values[f] = key;
@@ -463,17 +482,28 @@ struct Model
         qint64 key = currentKey();
         if (state == DataSetState::Insert) {
             if (taken(pending, 0))
-                throw ModelError(); // the record stays pending
+                refuseNew(); // the record stays pending
             rows.append(newRow(pending));
             key = rows.last().key;
         } else if (assigned.contains(true)) {
             const int i = find(key);
-            if (i < 0 || (subject->unique >= 0 && assigned[subject->unique] && taken(pending, key)))
-                throw ModelError(); // gone meanwhile, or its value taken: it stays pending
+            if (i < 0)
+                throw ModelError{
+                    "deleted by another program"}; // on either engine: it stays pending
+            if (server && rows[i].version != current->version) {
+                // Another program changed it without the record lock: a server keeps rows'
+                // versions and refuses to store over that change, showing it, where a table file
+                // has no versions and stores over it. What was typed stays pending.
+                current = rows[i];
+                throw ModelError{"changed by another user"};
+            }
+            if (subject->unique >= 0 && assigned[subject->unique] && taken(pending, key))
+                throw ModelError(); // its value taken: it stays pending
             for (int f = 0; f < fieldCount(); ++f) {
                 if (assigned[f])
                     rows[i].values[f] = pending[f];
             }
+            rows[i].version = ++writes;
         }
         leavePending();
         resync(key);
@@ -587,7 +617,7 @@ struct Model
         values[subject->employee] = employee;
         values[subject->box] = QStringLiteral("外");
         if (taken(values, 0))
-            throw ModelError();
+            refuseNew();
         rows.append(newRow(values));
     }
     void otherDeletes(qint64 key)
@@ -605,10 +635,11 @@ struct Model
         if (taken(values, key))
             throw ModelError();
         rows[i].values = values;
+        rows[i].version = ++writes;
     }
 
-    // Returns whether the operation ends with an error.
-    bool apply(const Step &s)
+    // Returns the error the operation ends with, if any.
+    std::optional<ModelError> apply(const Step &s)
     {
         try {
             switch (s.op) {
@@ -674,23 +705,23 @@ struct Model
                 otherUpdates(s.number ? s.number : currentKey(), s.value.toLongLong());
                 break;
             }
-        } catch (const ModelError &) {
-            return true;
+        } catch (const ModelError &e) {
+            return e;
         }
-        return false;
+        return std::nullopt;
     }
 };
 
 // The next operation, weighted by what the model holds now: the table grows towards a size that
-// changes every so many steps (empty among them, so that the ends meet), and pending records
-// get typed into.
-Step generate(Rng &rng, const Model &m, int index)
+// changes every `phase` steps (empty among them, so that the ends meet), and pending records get
+// typed into.
+Step generate(Rng &rng, const Model &m, int index, int phase)
 {
     Step s;
     const bool pending = m.pendingRecord();
     const int size = int(m.rows.size());
     const int targets[] = {40, 0, 3, 12};
-    const int target = targets[index / 1500 % 4];
+    const int target = targets[index / phase % 4];
     struct Weight
     {
         Op op;
@@ -923,9 +954,10 @@ QStringList modelRows(const Model &m)
     return rows;
 }
 
-// What differs between the table and the model after a step, or "" when nothing does.
-QString compare(Form &form, const Model &m, const MessageBoxRecorder &boxes, bool failed,
-                bool expectFailure)
+// What differs between the table and the model after a step, or "" when nothing does; `error`
+// is the message of the error the step ended with.
+QString compare(Form &form, const Model &m, const MessageBoxRecorder &boxes,
+                const std::optional<QString> &error, const std::optional<ModelError> &expected)
 {
     TTable &t = form.table;
     QStringList diffs;
@@ -935,9 +967,12 @@ QString compare(Form &form, const Model &m, const MessageBoxRecorder &boxes, boo
                          .arg(what, QVariant::fromValue(real).toString(),
                               QVariant::fromValue(model).toString());
     };
-    if (failed != expectFailure)
-        diffs << (failed ? QStringLiteral("the table reported an error, the model none")
-                         : QStringLiteral("the model expected an error, the table gave none"));
+    if (error.has_value() != expected.has_value())
+        diffs << (error ? QStringLiteral("the table reported an error, the model none: ") + *error
+                        : QStringLiteral("the model expected an error, the table gave none"));
+    else if (error && !error->contains(expected->says))
+        diffs << QStringLiteral("the table's error '%1' does not say '%2'")
+                     .arg(*error, expected->says);
     check("state", stateName(t.State()), stateName(m.state));
     check("current key", t.currentKey(), m.currentKey());
     if (m.state == DataSetState::Insert)
@@ -994,18 +1029,18 @@ std::optional<Failure> replay(const QList<Step> &steps, int fileEvery)
     std::optional<Failure> failure;
     for (int i = 0; i < steps.size() && !failure; ++i) {
         boxes.answer = int(steps[i].number);
-        bool failed = false;
+        std::optional<QString> error;
         QString what;
         try {
             perform(form, folder, steps[i]);
-        } catch (const Error &) {
-            failed = true;
+        } catch (const Error &e) {
+            error = e.message();
         } catch (const std::exception &e) {
             what = QStringLiteral("unexpected exception: %1").arg(e.what());
         }
-        const bool expectFailure = m.apply(steps[i]);
+        const std::optional<ModelError> expected = m.apply(steps[i]);
         if (what.isEmpty())
-            what = compare(form, m, boxes, failed, expectFailure);
+            what = compare(form, m, boxes, error, expected);
         if (what.isEmpty() && ((i + 1) % fileEvery == 0 || i + 1 == steps.size())) {
             const QStringList stored = storedRows(folder), expected = modelRows(m);
             if (stored != expected)
@@ -1085,19 +1120,32 @@ void ModelTest::randomRunAgreesWithTheModel_data()
 {
     QTest::addColumn<int>("table");
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("phase"); // steps before the table's target size changes
     // Leave records: record numbers, numbers, date-times and text. Staff records: no record
     // number, and a unique employee number, so that posts fail and records stay pending.
-    QTest::newRow("leave") << 0 << 100000;
-    QTest::newRow("staff") << 1 << 30000;
+    // On a server every step costs round trips to it, some 5 to 10 ms, so the runs there are
+    // shorter: the leave run's target sizes change sooner so that it still meets each of them;
+    // the staff run keeps long phases, since taken employee numbers need a full table.
+    if (!testServer().isEmpty()) {
+        QTest::newRow("leave") << 0 << 2000 << 500;
+        QTest::newRow("staff") << 1 << 3000 << 1500;
+        return;
+    }
+    QTest::newRow("leave") << 0 << 100000 << 1500;
+    QTest::newRow("staff") << 1 << 30000 << 1500;
 }
 
 void ModelTest::randomRunAgreesWithTheModel()
 {
     QFETCH(int, table);
     QFETCH(int, count);
+    QFETCH(int, phase);
+    server = !testServer().isEmpty();
+    // A server numbers the records of a table without an auto-numbered field itself (a hidden
+    // key), and its counter never gives a number twice.
     static const Subject subjects[] = {
         {&tables::leave(), QStringLiteral("qinjia"), 4, 1, -1, true},
-        {&tables::staff(), QStringLiteral("renyuan1"), 1, 0, 0, false},
+        {&tables::staff(), QStringLiteral("renyuan1"), 1, 0, 0, server},
     };
     subject = &subjects[table];
     const quint64 seed = seedFromEnvironment();
@@ -1109,7 +1157,7 @@ void ModelTest::randomRunAgreesWithTheModel()
     QList<Step> steps;
     steps.reserve(count);
     for (int i = 0; i < count; ++i) {
-        steps << generate(rng, m, i);
+        steps << generate(rng, m, i, phase);
         m.apply(steps.last());
     }
     const std::optional<Failure> failure = replay(steps, 50);
