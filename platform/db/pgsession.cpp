@@ -395,14 +395,15 @@ void PgSession::reconnect()
     }
     // The locks went with the lost connection; taken again, so that what the program holds
     // stays held. One that another program took meanwhile is lost: a write under it must fail.
+    // Such a lock is remembered as lost until it is given back, so that no later write
+    // goes ahead as if it were held.
     const QHash<QPair<qint32, qint32>, int> held = std::exchange(m_locks, {});
+    QHash<QPair<qint32, qint32>, int> lost;
     try {
         for (auto it = held.begin(); it != held.end(); ++it) {
             for (int i = 0; i < it.value(); ++i) {
-                if (!tryLock(it.key().first, it.key().second)) {
-                    throw error(QStringLiteral("the connection was lost, and another user locked "
-                                               "a record that this program held meanwhile"));
-                }
+                if (!tryLock(it.key().first, it.key().second))
+                    ++lost[it.key()];
             }
         }
     } catch (const Error &) {
@@ -410,6 +411,13 @@ void PgSession::reconnect()
         if (!connected())
             m_locks = held;
         throw;
+    }
+    if (!lost.isEmpty()) {
+        for (auto it = lost.cbegin(); it != lost.cend(); ++it)
+            m_lost[it.key()] += it.value();
+        throw error(QStringLiteral("the connection was lost, and another user locked a record "
+                                   "that this program held meanwhile; cancel, and edit it again "
+                                   "when it is free"));
     }
 }
 
@@ -523,6 +531,11 @@ void PgSession::unlock(qint32 table, qint32 key)
 {
     // A lock not held (lost with a connection and taken by another meanwhile) is not the
     // server's to give back.
+    if (const auto lost = m_lost.find({table, key}); lost != m_lost.end()) {
+        if (--lost.value() == 0)
+            m_lost.erase(lost);
+        return;
+    }
     const auto held = m_locks.find({table, key});
     if (held == m_locks.end())
         return;

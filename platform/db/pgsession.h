@@ -109,6 +109,9 @@ public:
     // needs its unlock.
     bool tryLock(qint32 table, qint32 key);
     void unlock(qint32 table, qint32 key);
+    // Whether a lock this program held went to another program while the connection was lost:
+    // so until it is given back with unlock.
+    bool lostLock(qint32 table, qint32 key) const { return m_lost.contains({table, key}); }
 
     pg_conn *handle() const { return m_conn; }
 
@@ -181,6 +184,7 @@ private:
     QByteArray m_sqlState;
     QString m_constraint;
     QHash<QPair<qint32, qint32>, int> m_locks; // advisory locks held, and how often
+    QHash<QPair<qint32, qint32>, int> m_lost;  // held, but taken by another on a lost connection
     bool m_listening = false;                  // to the changes of others, once anything watched
     QList<Watch> m_watches;
     int m_lastWatch = 0;

@@ -397,6 +397,7 @@ TableStore::Update PgTableStore::update(qint64 key, const QList<QVariant> &value
     }
     if (fields.isEmpty())
         return Update::Stored;
+    checkNotLost(key);
     parameters << key;
     if (version != 0)
         parameters << version;
@@ -419,6 +420,7 @@ TableStore::Update PgTableStore::update(qint64 key, const QList<QVariant> &value
 
 void PgTableStore::remove(qint64 key)
 {
+    checkNotLost(key);
     m_written.reset();
     try {
         m_session->exec(notifying(m_sql->remove()), {key});
@@ -444,6 +446,16 @@ void PgTableStore::lock(qint64 key)
     }
     if (!taken) {
         throw Error(QStringLiteral("%1: record locked by another user; try again when it is free")
+                        .arg(m_location));
+    }
+}
+
+void PgTableStore::checkNotLost(qint64 key) const
+{
+    if (m_session->lostLock(m_lockSpace, qint32(key))) {
+        throw Error(QStringLiteral("%1: the connection was lost, and another user locked the "
+                                   "record meanwhile; nothing was stored. Cancel, and edit it "
+                                   "again when it is free")
                         .arg(m_location));
     }
 }

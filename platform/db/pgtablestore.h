@@ -83,6 +83,8 @@ private:
     // Waits for the other programs' loads into the table to end, and keeps theirs waiting until
     // the transaction ends.
     void holdForLoad();
+    // Throws when the record's lock went to another program while the connection was lost.
+    void checkNotLost(qint64 key) const;
 
     std::shared_ptr<PgSession> m_session;
     QString m_table;

@@ -573,6 +573,22 @@ void DataSetTest::postAfterTheConnectionWasLost()
     QCOMPARE(s.table.State(), DataSetState::Edit);
     QCOMPARE(name->DisplayText(), QStringLiteral("kept"));
     QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("a"));
+    // Nor does a second post (or a delete) store over the other's lock; once cancelled, the
+    // record is the other's until it lets go.
+    for (void (TDataSet::*op)() : {&TDataSet::Post, &TDataSet::Delete}) {
+        const QString again = errorOf([&] { (s.table.*op)(); });
+        QVERIFY2(again.contains(QStringLiteral("another user locked the record meanwhile")),
+                 qPrintable(again));
+    }
+    QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("a"));
+    s.table.Cancel();
+    QVERIFY(
+        errorOf([&] { s.table.Edit(); }).contains(QStringLiteral("record locked by another user")));
+    other.table.Cancel();
+    s.table.Edit();
+    name->setText("kept");
+    s.table.Post();
+    QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("kept"));
 }
 
 void DataSetTest::openingFailuresNameTheServer_data()
