@@ -270,23 +270,19 @@ void PgSession::takeNotices()
 {
     if (!m_conn || !m_notifier)
         return;
+    const bool idle = m_notices.isEmpty();
     while (PGnotify *notice = PQnotifies(m_conn)) {
         // This program's own writes are known to it already.
         if (notice->be_pid != PQbackendPID(m_conn)) {
             const QString payload = QString::fromUtf8(notice->extra);
-            queueNotice(payload.section(u' ', 0, 0), payload.section(u' ', 1).toLongLong());
+            m_notices.append({payload.section(u' ', 0, 0), payload.section(u' ', 1).toLongLong()});
         }
         PQfreemem(notice);
     }
-}
-
-void PgSession::queueNotice(const QString &table, qint64 key)
-{
     // Delivered later, from the event loop: a notice may arrive in the middle of the work of a
     // dataset that it would tell to read again.
-    if (m_notices.isEmpty())
+    if (idle && !m_notices.isEmpty())
         QTimer::singleShot(0, m_notifier.get(), [this] { deliverNotices(); });
-    m_notices.append({table, key});
 }
 
 void PgSession::deliverNotices()
@@ -383,15 +379,15 @@ void PgSession::reconnect()
     if (m_listening) {
         run(QStringLiteral("LISTEN ") + kChangeChannel);
         listen();
-        // Notices not yet delivered lost their delivery with the old connection's notifier.
-        if (!m_notices.isEmpty())
-            QTimer::singleShot(0, m_notifier.get(), [this] { deliverNotices(); });
         // What the others stored while the connection was down went unheard: every table
-        // watched is read again, as after a load.
+        // watched is read again, as after a load. The new notifier delivers these and any
+        // notices whose delivery went with the old one.
         for (const Watch &w : std::as_const(m_watches)) {
             if (!m_notices.contains(qMakePair(w.table, qint64(0))))
-                queueNotice(w.table, 0);
+                m_notices.append({w.table, 0});
         }
+        if (!m_notices.isEmpty())
+            QTimer::singleShot(0, m_notifier.get(), [this] { deliverNotices(); });
     }
     // The locks went with the lost connection; taken again, so that what the program holds
     // stays held. One that another program took meanwhile is lost: a write under it must fail.
@@ -421,14 +417,19 @@ void PgSession::reconnect()
     }
 }
 
+void PgSession::reconnectWhenLost()
+{
+    // Also a server that could not be reached the last time is tried again.
+    if (m_transactionDepth == 0 && !connected())
+        reconnect();
+}
+
 PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parameters)
 {
     // A connection lost outside a transaction is made again, and a statement that failed with
     // it is run once more: it was a transaction of its own, which the server undid whole.
-    // Inside a transaction the failure stands, as the earlier statements are lost. A server
-    // that could not be reached the last time is tried again.
-    if (m_transactionDepth == 0 && !connected())
-        reconnect();
+    // Inside a transaction the failure stands, as the earlier statements are lost.
+    reconnectWhenLost();
     try {
         return execOnce(sql, parameters);
     } catch (const Error &) {
@@ -458,8 +459,7 @@ PgResult PgSession::execOnce(const QString &sql, const QList<QByteArray> &parame
 
 PgResult PgSession::describe(const QString &sql)
 {
-    if (m_transactionDepth == 0 && !connected())
-        reconnect();
+    reconnectWhenLost();
     if (!m_conn)
         throw error(QStringLiteral("not connected"));
     return checked(PQdescribePrepared(m_conn, prepared(sql).constData()));
@@ -482,8 +482,7 @@ QByteArray PgSession::prepared(const QString &sql)
 void PgSession::run(const QString &sql)
 {
     // As execText: outside a transaction, once more on a new connection when it was lost.
-    if (m_transactionDepth == 0 && !connected())
-        reconnect();
+    reconnectWhenLost();
     if (!m_conn)
         throw error(QStringLiteral("not connected"));
     try {

@@ -152,6 +152,8 @@ private:
     // changes of others listened to, and the record locks this program held taken again. When
     // the server cannot be reached, throws and keeps all of that for the next attempt, which
     // the next statement makes.
+    // Outside a transaction, makes a connection that was lost (or never made) again.
+    void reconnectWhenLost();
     void reconnect();
     PgResult execOnce(const QString &sql, const QList<QByteArray> &parameters);
     // Watches the connection for the notices of others.
@@ -164,8 +166,6 @@ private:
 
     // Takes the notices libpq has received and has them delivered from the event loop.
     void takeNotices();
-    // Has a notice of `table` and record `key` (0: any record) delivered from the event loop.
-    void queueNotice(const QString &table, qint64 key);
     void deliverNotices();
 
     struct Watch

@@ -196,7 +196,7 @@ void TableFolder::sql(const QString &fileName, const QString &statement) const
 void TableFolder::endConnections() const
 {
     Q_ASSERT(m_server);
-    PgSession::connect(path())->run(
+    otherProgram().run(
         QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE "
                        "datname = current_database() AND pid <> pg_backend_pid()"));
 }
