@@ -9,6 +9,7 @@
 #include "forms/unit5.h"
 #include "forms/unit8.h"
 #include "forms/unit9.h"
+#include "platform/db/pgsession.h"
 #include "platform/db/tablestore.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
@@ -16,9 +17,15 @@
 #include "platform/ui/tapplication.h"
 #include "platform/ui/tbutton.h"
 #include "tests/testsupport.h"
+#include "tools/tabletool.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QtTest>
 
@@ -97,6 +104,13 @@ private slots:
     void recordFormsShareTheirWindowSettings();
     void scaleFollowsTheScreensTextSize();
     void saveQuestionThroughRealClicks();
+    void serverAsksForAPasswordWhenAFormOpens_data();
+    void serverAsksForAPasswordWhenAFormOpens();
+    void cleanupTestCase();
+
+private:
+    // A server of the test's own that asks for a password, started on first use.
+    std::unique_ptr<ScratchServer> m_passwordServer;
 };
 
 void RecordFormTest::closeAsksOnlyWithARecordPending_data()
@@ -299,6 +313,95 @@ void RecordFormTest::saveQuestionThroughRealClicks()
     QVERIFY(tool.waitForFinished());
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
              QStringLiteral("员工号,姓名,部门\n,,\n"));
+}
+
+void RecordFormTest::serverAsksForAPasswordWhenAFormOpens_data()
+{
+    QTest::addColumn<bool>("answered"); // the clerk types the password and presses OK, or cancels
+    QTest::newRow("answered") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// The program on a server that wants a password libpq does not know: opening a record form asks
+// for it in the program's own dialog, which names the server and hides what is typed. The answer
+// opens the table; a cancel says why in the error box and leaves the form shown, its table closed.
+void RecordFormTest::serverAsksForAPasswordWhenAFormOpens()
+{
+    QFETCH(bool, answered);
+    if (testServer().isEmpty())
+        QSKIP("a server's login");
+    const QString password = QStringLiteral("s3cret pw");
+    if (!m_passwordServer)
+        m_passwordServer = std::make_unique<ScratchServer>(QStringLiteral("password"), password);
+    QVERIFY2(!m_passwordServer->conninfo().isEmpty(), qPrintable(m_passwordServer->failure()));
+    TableFolder folder({}, m_passwordServer->conninfo());
+    tabletool::createTables(folder.path());
+    folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号, 姓名) VALUES (7, '张三')");
+    // The program is told the server without the password, as vantorel.ini would tell it.
+    const QString server = *PgSession::withoutPassword(folder.path());
+    const QByteArray before = qgetenv("VANTOREL_DATABASE");
+    qputenv("VANTOREL_DATABASE", server.toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("VANTOREL_DATABASE", before); });
+
+    TApplication app(QCoreApplication::applicationFilePath());
+    CreateModules(app);
+    auto *form = qobject_cast<TRecordForm *>(app.FindModule("Form2"));
+    QVERIFY(form);
+    MessageBoxRecorder boxes;
+    QStringList asked; // what each password dialog said
+    bool hidden = false;
+    bool shown = false;
+    DataSetState state = DataSetState::Inactive;
+    QString name;
+    // The clerk: answers the real dialog with the keyboard and the mouse, then closes the form.
+    QTimer clerk;
+    clerk.setInterval(10);
+    connect(&clerk, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (dialog && dialog->windowTitle() == QStringLiteral("连接数据库")) {
+            asked << dialog->findChild<QLabel *>()->text();
+            auto *edit = dialog->findChild<QLineEdit *>();
+            hidden = edit->echoMode() == QLineEdit::Password;
+            QTest::keyClicks(edit, password);
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(
+                buttons->button(answered ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                Qt::LeftButton);
+        } else if (modal == form) {
+            clerk.stop();
+            shown = true;
+            state = form->Table()->State();
+            if (state != DataSetState::Inactive)
+                name = form->Table()->FieldByName("姓名")->DisplayText();
+            form->Close();
+        }
+    });
+    clerk.start();
+    form->ShowModal();
+
+    QVERIFY(shown);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].contains(server) && !asked[0].contains(password), qPrintable(asked[0]));
+    QVERIFY(hidden);
+    if (answered) {
+        QCOMPARE(boxes.boxes.size(), 0);
+        QCOMPARE(state, DataSetState::Browse);
+        QCOMPARE(name, QStringLiteral("张三"));
+        return;
+    }
+    QCOMPARE(boxes.boxes.size(), 1);
+    const QString &error = boxes.boxes[0].text;
+    QVERIFY2(error.contains(PgSession::named(server)) &&
+                 error.contains("the server asks for a password, and the login was cancelled") &&
+                 !error.contains(password),
+             qPrintable(error));
+    QCOMPARE(state, DataSetState::Inactive);
+}
+
+void RecordFormTest::cleanupTestCase()
+{
+    m_passwordServer.reset();
 }
 
 QTEST_MAIN(RecordFormTest)

@@ -11,11 +11,13 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QProcess>
 #include <QtTest>
 
 namespace testtable {
@@ -98,6 +100,68 @@ LocaleSettings testLocale(const QString &name)
 QString testServer()
 {
     return qEnvironmentVariable("VANTOREL_TEST_SERVER");
+}
+
+ScratchServer::ScratchServer(const QString &kind, const QString &password)
+    : m_dir(QStringLiteral("/tmp/vantorel-scratch-%1-%2")
+                .arg(QString::fromLatin1(
+                         QCryptographicHash::hash(QCoreApplication::applicationFilePath().toUtf8(),
+                                                  QCryptographicHash::Md5)
+                             .toHex()
+                             .left(10)),
+                     kind))
+{
+    QStringList arguments{QStringLiteral("start")};
+    if (!password.isEmpty())
+        arguments << QStringLiteral("--password") << password;
+    QString printed;
+    if (script(arguments, &printed)) {
+        m_conninfo = printed.trimmed();
+        if (!password.isEmpty()) {
+            QString quoted = password;
+            quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+            m_conninfo += QStringLiteral(" password='%1'").arg(quoted);
+        }
+    }
+}
+
+ScratchServer::~ScratchServer()
+{
+    script({QStringLiteral("stop")});
+}
+
+bool ScratchServer::halt()
+{
+    if (m_running && !script({QStringLiteral("halt")}))
+        return false;
+    m_running = false;
+    return true;
+}
+
+bool ScratchServer::resume()
+{
+    if (!m_running && !script({QStringLiteral("resume")}))
+        return false;
+    m_running = true;
+    return true;
+}
+
+bool ScratchServer::script(QStringList arguments, QString *printed)
+{
+    arguments.insert(1, m_dir);
+    QProcess process;
+    process.start(QStringLiteral("bash"),
+                  QStringList{QStringLiteral(VANTOREL_PGSERVER_SCRIPT)} + arguments);
+    const bool ran = process.waitForFinished(120000) &&
+                     process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (printed)
+        *printed = QString::fromUtf8(process.readAllStandardOutput());
+    if (!ran) {
+        m_failure =
+            QStringLiteral("pgserver.sh %1: %2")
+                .arg(arguments.join(u' '), QString::fromLocal8Bit(process.readAllStandardError()));
+    }
+    return ran;
 }
 
 ServerDatabase::ServerDatabase(const QString &server) : m_server(server)

@@ -72,6 +72,40 @@ private:
     QString m_conninfo;
 };
 
+// A PostgreSQL server of the test's own in a folder under /tmp (which the server's system user
+// can reach), which the test may stop and start without disturbing the other tests; stopped and
+// removed with the object, also when a case fails. Asks for `password` when it is not "". The
+// folder is named after the test program and `kind`, so that a server left behind by a run that
+// crashed goes when the next run starts its own.
+class ScratchServer
+{
+public:
+    ScratchServer(const QString &kind, const QString &password);
+    ~ScratchServer();
+    ScratchServer(const ScratchServer &) = delete;
+    ScratchServer &operator=(const ScratchServer &) = delete;
+
+    // The connection string of its maintenance database, with the password; "" when it did not
+    // start (failure() says why).
+    const QString &conninfo() const { return m_conninfo; }
+    const QString &failure() const { return m_failure; }
+
+    // Stops it as an administrator would, ending its sessions, and starts it again as it was.
+    bool halt();
+    bool resume();
+    bool restart() { return halt() && resume(); }
+
+private:
+    // Runs scripts/pgserver.sh ACTION DIR ARGUMENTS...; false, with failure() saying why, when it
+    // fails.
+    bool script(QStringList arguments, QString *printed = nullptr);
+
+    QString m_dir;
+    QString m_conninfo;
+    QString m_failure;
+    bool m_running = true;
+};
+
 // A temporary folder for table files, removed with the object; or, when the test runs on the
 // test server, a fresh database there standing in for the folder, dropped with the object.
 class TableFolder

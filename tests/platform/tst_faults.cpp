@@ -12,8 +12,6 @@
 #include "platform/error.h"
 #include "tests/platform/testsupport.h"
 
-#include <QCryptographicHash>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
 #include <sqlite3.h>
@@ -283,91 +281,6 @@ struct Items
 
 constexpr int kSeedRecords = 300;
 constexpr int kTarget = 150; // the record edited or deleted
-
-// ---- servers of the test's own
-
-// A PostgreSQL server in a folder under /tmp (which the server's system user can reach), which
-// the test may stop and start without disturbing the other tests; stopped and removed with the
-// object, also when a case fails. Asks for `password` when it is not "". The folder is named
-// after the test program, so that a server left behind by a run that crashed goes when the next
-// run starts its own.
-class ScratchServer
-{
-public:
-    ScratchServer(const QString &kind, const QString &password)
-        : m_dir(QStringLiteral("/tmp/vantorel-faults-%1-%2")
-                    .arg(QString::fromLatin1(QCryptographicHash::hash(
-                                                 QCoreApplication::applicationFilePath().toUtf8(),
-                                                 QCryptographicHash::Md5)
-                                                 .toHex()
-                                                 .left(10)),
-                         kind))
-    {
-        QStringList arguments{QStringLiteral("start")};
-        if (!password.isEmpty())
-            arguments << QStringLiteral("--password") << password;
-        QString printed;
-        if (script(arguments, &printed)) {
-            m_conninfo = printed.trimmed();
-            if (!password.isEmpty()) {
-                QString quoted = password;
-                quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-                m_conninfo += QStringLiteral(" password='%1'").arg(quoted);
-            }
-        }
-    }
-    ~ScratchServer() { script({QStringLiteral("stop")}); }
-    ScratchServer(const ScratchServer &) = delete;
-    ScratchServer &operator=(const ScratchServer &) = delete;
-
-    // The connection string of its maintenance database, with the password; "" when it did not
-    // start (failure() says why).
-    const QString &conninfo() const { return m_conninfo; }
-    const QString &failure() const { return m_failure; }
-
-    // Stops it as an administrator would, ending its sessions, and starts it again as it was.
-    bool halt()
-    {
-        if (m_running && !script({QStringLiteral("halt")}))
-            return false;
-        m_running = false;
-        return true;
-    }
-    bool resume()
-    {
-        if (!m_running && !script({QStringLiteral("resume")}))
-            return false;
-        m_running = true;
-        return true;
-    }
-    bool restart() { return halt() && resume(); }
-
-private:
-    // Runs scripts/pgserver.sh ACTION DIR ARGUMENTS...; false, with failure() saying why, when it
-    // fails.
-    bool script(QStringList arguments, QString *printed = nullptr)
-    {
-        arguments.insert(1, m_dir);
-        QProcess process;
-        process.start(QStringLiteral("bash"),
-                      QStringList{QStringLiteral(VANTOREL_PGSERVER_SCRIPT)} + arguments);
-        const bool ran = process.waitForFinished(120000) &&
-                         process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-        if (printed)
-            *printed = QString::fromUtf8(process.readAllStandardOutput());
-        if (!ran) {
-            m_failure = QStringLiteral("pgserver.sh %1: %2")
-                            .arg(arguments.join(u' '),
-                                 QString::fromLocal8Bit(process.readAllStandardError()));
-        }
-        return ran;
-    }
-
-    QString m_dir;
-    QString m_conninfo;
-    QString m_failure;
-    bool m_running = true;
-};
 
 const QString kPassword = QStringLiteral("s3cret pw");
 
