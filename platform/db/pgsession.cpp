@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -85,6 +86,34 @@ PgSession::PasswordPrompt &passwordPrompt()
 {
     static PgSession::PasswordPrompt prompt;
     return prompt;
+}
+
+// The passwords the user typed that a server took, by connection string, in memory only: every
+// later connection to that server (a session's next one, another session's, a query's own) uses
+// the password without asking again.
+class TypedPasswords
+{
+public:
+    QByteArray of(const QString &conninfo) const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_passwords.value(conninfo);
+    }
+    void keep(const QString &conninfo, const QByteArray &password)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_passwords.insert(conninfo, password);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, QByteArray> m_passwords;
+};
+
+TypedPasswords &typedPasswords()
+{
+    static TypedPasswords passwords;
+    return passwords;
 }
 
 // The text of a value in a field kind's form, as the server reads it.
@@ -196,8 +225,8 @@ void PgSession::open(const QString &failing)
     PQfinish(m_conn);
     m_prepared.clear();
     m_transactionDepth = 0;
-    // A password the user gave serves again when the connection is made anew.
-    m_conn = attempt(m_password);
+    // A password the user gave for this server serves again without asking.
+    m_conn = attempt(typedPasswords().of(m_conninfo));
     bool declined = false;
     if (PQstatus(m_conn) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn) &&
         passwordPrompt()) {
@@ -207,7 +236,7 @@ void PgSession::open(const QString &failing)
             m_conn = attempt(typed);
             // Only one that worked is kept: a mistyped one is asked for again next time.
             if (PQstatus(m_conn) == CONNECTION_OK)
-                m_password = typed;
+                typedPasswords().keep(m_conninfo, typed);
         } else {
             declined = true;
         }

@@ -126,8 +126,9 @@ public:
 
     // Asks the user for the password of `server` (the connection string without it) when the
     // server wants one that libpq does not know; nothing when the user declines. Set by the
-    // program; without it a missing password is an error. The password given serves the
-    // session's later connections too, kept in memory only. Gives the prompt it replaces.
+    // program; without it a missing password is an error. A password given that the server takes
+    // serves every later connection to the same connection string too (the session's next one,
+    // another session's), kept in memory only. Gives the prompt it replaces.
     using PasswordPrompt = std::function<std::optional<QString>(const QString &server)>;
     static PasswordPrompt setPasswordPrompt(PasswordPrompt prompt);
 
@@ -177,7 +178,6 @@ private:
 
     QString m_conninfo;
     QString m_name;
-    QByteArray m_password; // as the user typed it, when libpq knew none
     pg_conn *m_conn = nullptr;
     QHash<QString, QByteArray> m_prepared; // statement text -> name prepared on this connection
     int m_transactionDepth = 0;

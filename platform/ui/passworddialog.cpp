@@ -22,6 +22,8 @@ std::optional<QString> askReal(const QString &server)
 {
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(QStringLiteral("连接数据库"));
+    // Wide enough for a usual connection string on one line.
+    dialog.setMinimumWidth(dialog.fontMetrics().averageCharWidth() * 60);
     auto *layout = new QVBoxLayout(&dialog);
     auto *label = new QLabel(QStringLiteral("数据库服务器要求输入密码：\n%1").arg(server));
     label->setWordWrap(true);

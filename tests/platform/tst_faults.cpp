@@ -647,7 +647,7 @@ void FaultTest::serverThatAsksForAPassword_data()
 }
 
 // A server that wants a password the connection string does not hold: the program asks the user
-// once, and the answer serves the session's later connections too.
+// once, and the answer serves the program's later connections to the server too.
 void FaultTest::serverThatAsksForAPassword()
 {
     QFETCH(bool, prompt);
@@ -684,6 +684,8 @@ void FaultTest::serverThatAsksForAPassword()
         folder.endConnections();
         QCOMPARE(table.RecordCount(), 1);
         QCOMPARE(table.FieldByName(QStringLiteral("Name"))->DisplayText(), QStringLiteral("a"));
+        // Another connection to the server, as a query makes its own, is not asked again.
+        QCOMPARE(PgSession::connect(location)->exec(QStringLiteral("SELECT 1")).number(0, 0), 1);
         QCOMPARE(asked.size(), 1);
         return;
     }
