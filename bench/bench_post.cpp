@@ -97,40 +97,17 @@ int main(int argc, char *argv[])
         out << "Post of one clock-in/clock-out record, " << rounds << " rounds in " << tmp.path()
             << ", against a bare SQLite INSERT with the same durability\n";
         out.flush();
-        QList<double> ours, theirs;
-        // A few rounds first, so that neither side pays for warming the caches.
-        for (int i = -5; i < rounds; ++i) {
-            const Values v = valuesOf(i + 5);
-            const auto post = [&] {
-                QElapsedTimer timer;
-                timer.start();
+        const auto [ours, theirs] = alternate(
+            rounds,
+            [&](int round) {
+                const Values v = valuesOf(round);
                 table.Append();
                 employee->setValue(v.employee);
                 status->setValue(v.status);
                 time->setValue(v.time);
                 table.Post();
-                return elapsedMs(timer);
-            };
-            const auto insert = [&] {
-                QElapsedTimer timer;
-                timer.start();
-                bare.insert(v);
-                return elapsedMs(timer);
-            };
-            // Each side goes first in every other round.
-            double mine = 0, plain = 0;
-            if (i % 2) {
-                mine = post();
-                plain = insert();
-            } else {
-                plain = insert();
-                mine = post();
-            }
-            if (i >= 0) {
-                ours << mine;
-                theirs << plain;
-            }
-        }
+            },
+            [&](int round) { bare.insert(valuesOf(round)); });
         const double ratio = median(ours) / median(theirs);
         out << QStringLiteral("median: Post %1 ms, bare INSERT %2 ms, ratio %3 (target at most "
                               "1.30)\n")

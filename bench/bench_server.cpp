@@ -56,39 +56,18 @@ void measurePost(const QString &server, int rounds, QTextStream &out)
     const QString insert =
         QStringLiteral("INSERT INTO cqjl (员工号, 出入情况, 出入时间) VALUES (?1, ?2, ?3)");
 
-    QList<double> ours, theirs;
-    // A few rounds first, so that neither side pays for warming up.
-    for (int i = -5; i < rounds; ++i) {
-        const int round = i + 5;
-        const auto post = [&] {
-            QElapsedTimer timer;
-            timer.start();
+    const auto [ours, theirs] = alternate(
+        rounds,
+        [&](int round) {
             table.Append();
             employee->setValue(1 + round % 3000);
             status->setValue(statusOf(round));
             time->setValue(timeOf(round));
             table.Post();
-            return elapsedMs(timer);
-        };
-        const auto plain = [&] {
-            QElapsedTimer timer;
-            timer.start();
+        },
+        [&](int round) {
             bare->exec(insert, {1 + round % 3000, statusOf(round), timeOf(round)});
-            return elapsedMs(timer);
-        };
-        double mine = 0, theirsNow = 0;
-        if (i % 2) {
-            mine = post();
-            theirsNow = plain();
-        } else {
-            theirsNow = plain();
-            mine = post();
-        }
-        if (i >= 0) {
-            ours << mine;
-            theirs << theirsNow;
-        }
-    }
+        });
     out << QStringLiteral("Post: median %1 ms, bare libpq INSERT %2 ms, ratio %3 (target at most "
                           "1.30), over %4 rounds\n")
                .arg(median(ours), 0, 'f', 3)

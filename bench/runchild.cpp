@@ -50,6 +50,35 @@ ChildRun runChild(const QString &program, const QStringList &args)
     return run;
 }
 
+Alternated alternate(int rounds, const std::function<void(int round)> &ours,
+                     const std::function<void(int round)> &theirs)
+{
+    constexpr int kWarmUp = 5;
+    const auto time = [](const std::function<void(int)> &side, int round) {
+        QElapsedTimer timer;
+        timer.start();
+        side(round);
+        return elapsedMs(timer);
+    };
+    Alternated times;
+    for (int i = -kWarmUp; i < rounds; ++i) {
+        const int round = i + kWarmUp;
+        double mine = 0, other = 0;
+        if (i % 2) {
+            mine = time(ours, round);
+            other = time(theirs, round);
+        } else {
+            other = time(theirs, round);
+            mine = time(ours, round);
+        }
+        if (i >= 0) {
+            times.ours << mine;
+            times.theirs << other;
+        }
+    }
+    return times;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());

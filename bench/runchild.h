@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QElapsedTimer;
 
@@ -19,6 +20,17 @@ double median(QList<double> values);
 
 // The time on `timer` in milliseconds, to the nanosecond.
 double elapsedMs(const QElapsedTimer &timer);
+
+// Times two ways of doing one thing against each other, `rounds` times: each side goes first in
+// every other round, after a few rounds that warm the caches and count for neither. Each is given
+// the round's number, counted from 0 over all of them. The times of each side in milliseconds.
+struct Alternated
+{
+    QList<double> ours;
+    QList<double> theirs;
+};
+Alternated alternate(int rounds, const std::function<void(int round)> &ours,
+                     const std::function<void(int round)> &theirs);
 
 // A throwaway PostgreSQL server on this machine, reached over its Unix socket, that flushes to
 // disk as a real server does (scripts/pgserver.sh --durable), with an empty database; stopped and
