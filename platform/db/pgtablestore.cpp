@@ -1,5 +1,6 @@
 #include "platform/db/pgtablestore.h"
 
+#include "platform/db/batchloader.h"
 #include "platform/db/pgsession.h"
 #include "platform/db/pgtypes.h"
 #include "platform/db/sqlite.h"
@@ -470,73 +471,18 @@ QList<int> PgTableStore::insertableFields() const
     return m_sql->insertableFields();
 }
 
-// Adds records inside the transaction that load() holds, many rows to a statement. A batch that
-// the server refuses is undone to its savepoint and tried row by row, to name the record at
-// fault.
-class PgTableStore::ServerLoader : public TableStore::Loader
+// Adds records inside the transaction that load() holds. A batch that the server refuses is
+// undone to its savepoint.
+class PgTableStore::ServerLoader : public BatchLoader
 {
 public:
     ServerLoader(const PgTableStore &store, const QList<int> &fields, const RecordPlace &place)
-        : Loader(store.m_fields, fields), m_store(store), m_place(place),
+        : BatchLoader(store.m_fields, fields), m_store(store), m_place(place),
           m_single(store.m_sql->insert(fields, 1)), m_full(store.m_sql->insert(fields, kBatch))
     {
     }
 
-    using Loader::add;
-    void add(const fieldtext::StoredValue *values, qint64 line) override
-    {
-        for (qsizetype i = 0; i < m_fields.size(); ++i) {
-            const fieldtext::StoredValue &v = values[i];
-            switch (v.type) {
-            case fieldtext::StoredValue::Blank:
-                m_values.push_back(QByteArray());
-                break;
-            case fieldtext::StoredValue::Number:
-                m_values.push_back(QByteArray::number(v.number));
-                break;
-            case fieldtext::StoredValue::Text:
-                m_values.push_back(v.text.isEmpty() ? QByteArray("")
-                                                    : QByteArray(v.text.data(), v.text.size()));
-                break;
-            }
-        }
-        m_lines.push_back(line);
-        if (m_lines.size() == kBatch)
-            flush();
-    }
-
-    void flush()
-    {
-        const auto rows = qsizetype(m_lines.size());
-        if (rows == 0)
-            return;
-        PgSession &session = *m_store.m_session;
-        if (rows == kBatch) {
-            session.run(QStringLiteral("SAVEPOINT load_batch"));
-            try {
-                session.execText(m_full, m_values);
-                session.run(QStringLiteral("RELEASE SAVEPOINT load_batch"));
-                clear();
-                return;
-            } catch (const Error &) {
-                if (!refusal(session))
-                    throw;
-                session.run(QStringLiteral("ROLLBACK TO SAVEPOINT load_batch"));
-            }
-        }
-        for (qsizetype r = 0; r < rows; ++r) {
-            try {
-                session.execText(m_single, m_values.mid(r * m_fields.size(), m_fields.size()));
-            } catch (const Error &e) {
-                refuse(e, r);
-            }
-        }
-        clear();
-    }
-
 private:
-    static constexpr qsizetype kBatch = 128;
-
     // Whether the server refused a record (class 22, a value; class 23, a constraint), rather
     // than failing.
     static bool refusal(const PgSession &session)
@@ -544,26 +490,60 @@ private:
         return session.sqlState().startsWith("22") || session.sqlState().startsWith("23");
     }
 
-    void clear()
+    bool storeBatch() override
     {
-        m_values.clear();
-        m_lines.clear();
+        PgSession &session = *m_store.m_session;
+        session.run(QStringLiteral("SAVEPOINT load_batch"));
+        try {
+            session.execText(m_full, texts(0, kBatch));
+            session.run(QStringLiteral("RELEASE SAVEPOINT load_batch"));
+            return true;
+        } catch (const Error &) {
+            if (!refusal(session))
+                throw;
+            session.run(QStringLiteral("ROLLBACK TO SAVEPOINT load_batch"));
+            return false;
+        }
     }
 
-    [[noreturn]] void refuse(const Error &e, qsizetype row) const
+    void storeRow(qsizetype row) override { m_store.m_session->execText(m_single, texts(row, 1)); }
+
+    // The values of `count` queued records from `first` on, as the server reads them.
+    QList<QByteArray> texts(qsizetype first, qsizetype count) const
+    {
+        QList<QByteArray> texts;
+        texts.reserve(count * m_fields.size());
+        for (qsizetype r = first; r < first + count; ++r) {
+            for (qsizetype i = 0; i < m_fields.size(); ++i) {
+                const fieldtext::StoredValue v = value(r, i);
+                switch (v.type) {
+                case fieldtext::StoredValue::Blank:
+                    texts.push_back(QByteArray());
+                    break;
+                case fieldtext::StoredValue::Number:
+                    texts.push_back(QByteArray::number(v.number));
+                    break;
+                case fieldtext::StoredValue::Text:
+                    texts.push_back(v.text.isEmpty() ? QByteArray("")
+                                                     : QByteArray(v.text.data(), v.text.size()));
+                    break;
+                }
+            }
+        }
+        return texts;
+    }
+
+    [[noreturn]] void refuse(const Error &e, qsizetype row) const override
     {
         const PgSession &session = *m_store.m_session;
-        const qint64 line = m_lines[size_t(row)];
         const int clash = m_store.violatedField();
         const qsizetype at = clash < 0 ? -1 : m_fields.indexOf(&m_store.m_fields[clash]);
-        if (at >= 0) {
-            throw Error(
-                m_place(line, m_fields[at]->name) +
-                tablefile::keyUsed(QString::fromUtf8(m_values[row * m_fields.size() + at])));
-        }
+        if (at >= 0)
+            throw Error(m_place(line(row), m_fields[at]->name) +
+                        tablefile::keyUsed(shown(row, at)));
         if (refusal(session)) {
             const QString what = e.message().mid(session.message({}).size());
-            throw Error(m_place(line, QString()) + what);
+            throw Error(m_place(line(row), QString()) + what);
         }
         throw m_store.inTable(e);
     }
@@ -572,8 +552,6 @@ private:
     const RecordPlace &m_place;
     QString m_single;
     QString m_full;
-    QList<QByteArray> m_values;  // the values of the queued records, record by record
-    std::vector<qint64> m_lines; // the line of each queued record
 };
 
 void PgTableStore::countAfterHighest(int field)

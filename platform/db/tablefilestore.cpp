@@ -1,5 +1,6 @@
 #include "platform/db/tablefilestore.h"
 
+#include "platform/db/batchloader.h"
 #include "platform/db/sqlite.h"
 #include "platform/db/tablefile.h"
 #include "platform/db/tablesql.h"
@@ -226,86 +227,37 @@ QList<int> TableFileStore::insertableFields() const
     return m_stmts->sql.insertableFields();
 }
 
-// Adds records inside the transaction that load() holds. Records go in batches of many rows per
-// statement, which costs SQLite far less than a statement per row; a batch that fails is rolled
-// back as a whole and tried row by row to find the record at fault.
-class TableFileStore::FileLoader : public TableStore::Loader
+// Adds records inside the transaction that load() holds. A batch that SQLite refuses is rolled
+// back as a whole by its statement.
+class TableFileStore::FileLoader : public BatchLoader
 {
 public:
     FileLoader(const TableFileStore &store, const QList<int> &fields, const RecordPlace &place)
-        : Loader(store.m_fields, fields), m_store(store), m_place(place)
+        : BatchLoader(store.m_fields, fields), m_store(store), m_place(place),
+          m_single(prepare(fields, 1)), m_full(prepare(fields, kBatch))
     {
-        m_single = prepare(fields, 1);
-        m_full = prepare(fields, kBatch);
-    }
-
-    using Loader::add;
-    void add(const fieldtext::StoredValue *values, qint64 line) override
-    {
-        for (qsizetype i = 0; i < m_fields.size(); ++i) {
-            const fieldtext::StoredValue &v = values[i];
-            m_cells.push_back({v.type, v.number, qsizetype(m_text.size()), v.text.size()});
-            m_text.append(v.text.data(), size_t(v.text.size()));
-        }
-        m_lines.push_back(line);
-        if (m_lines.size() == kBatch)
-            flush();
-    }
-
-    void flush()
-    {
-        const auto rows = qsizetype(m_lines.size());
-        if (rows == 0)
-            return;
-        if (rows == kBatch) {
-            try {
-                run(*m_full, 0, kBatch);
-                clear();
-                return;
-            } catch (const Error &e) {
-                if ((e.code() & 0xff) != SQLITE_CONSTRAINT)
-                    throw tablefile::inFile(e, m_store.m_file.path);
-            }
-        }
-        for (qsizetype r = 0; r < rows; ++r) {
-            try {
-                run(*m_single, r, 1);
-            } catch (const Error &e) {
-                refuse(e, r);
-            }
-        }
-        clear();
     }
 
 private:
-    static constexpr qsizetype kBatch = 128;
-    // A queued value, its text kept in m_text.
-    struct Cell
-    {
-        fieldtext::StoredValue::Type type;
-        qint64 number;
-        qsizetype offset;
-        qsizetype size;
-    };
-
     std::unique_ptr<SqliteStatement> prepare(const QList<int> &fields, int rows) const
     {
         return std::make_unique<SqliteStatement>(m_store.m_session->handle(),
                                                  m_store.m_stmts->sql.insert(fields, rows));
     }
 
-    fieldtext::StoredValue value(qsizetype row, qsizetype field) const
+    bool storeBatch() override
     {
-        const Cell &c = m_cells[size_t(row * m_fields.size() + field)];
-        return {c.type, c.number, QByteArrayView(m_text.data() + c.offset, c.size)};
+        try {
+            run(*m_full, 0, kBatch);
+            return true;
+        } catch (const Error &e) {
+            if ((e.code() & 0xff) != SQLITE_CONSTRAINT)
+                throw tablefile::inFile(e, m_store.m_file.path);
+            return false;
+        }
     }
 
-    void clear()
-    {
-        m_cells.clear();
-        m_text.clear();
-        m_lines.clear();
-    }
+    void storeRow(qsizetype row) override { run(*m_single, row, 1); }
 
     void run(SqliteStatement &stmt, qsizetype first, qsizetype count)
     {
@@ -318,19 +270,14 @@ private:
         stmt.step();
     }
 
-    [[noreturn]] void refuse(const Error &e, qsizetype row) const
+    [[noreturn]] void refuse(const Error &e, qsizetype row) const override
     {
-        const qint64 line = m_lines[size_t(row)];
         const int clash = tablefile::violatedKey(e, m_fields);
-        if (clash >= 0) {
-            const fieldtext::StoredValue v = value(row, clash);
-            throw Error(m_place(line, m_fields[clash]->name) +
-                        tablefile::keyUsed(v.type == fieldtext::StoredValue::Number
-                                               ? QString::number(v.number)
-                                               : QString::fromUtf8(v.text)));
-        }
+        if (clash >= 0)
+            throw Error(m_place(line(row), m_fields[clash]->name) +
+                        tablefile::keyUsed(shown(row, clash)));
         if ((e.code() & 0xff) == SQLITE_CONSTRAINT)
-            throw Error(m_place(line, QString()) + e.message());
+            throw Error(m_place(line(row), QString()) + e.message());
         throw tablefile::inFile(e, m_store.m_file.path);
     }
 
@@ -338,9 +285,6 @@ private:
     const RecordPlace &m_place;
     std::unique_ptr<SqliteStatement> m_single;
     std::unique_ptr<SqliteStatement> m_full;
-    std::vector<Cell> m_cells;   // the values of the queued records, record by record
-    std::string m_text;          // bound in place: it stays put while a batch is stored
-    std::vector<qint64> m_lines; // the line of each queued record
 };
 
 void TableFileStore::load(const QList<int> &fields, const RecordPlace &place,
