@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -90,29 +89,10 @@ PgSession::PasswordPrompt &passwordPrompt()
 
 // The passwords the user typed that a server took, by connection string, in memory only: every
 // later connection to that server (a session's next one, another session's, a query's own) uses
-// the password without asking again.
-class TypedPasswords
+// the password without asking again. Sessions live on one thread, as the sessions' map does.
+QHash<QString, QByteArray> &typedPasswords()
 {
-public:
-    QByteArray of(const QString &conninfo) const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_passwords.value(conninfo);
-    }
-    void keep(const QString &conninfo, const QByteArray &password)
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_passwords.insert(conninfo, password);
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QHash<QString, QByteArray> m_passwords;
-};
-
-TypedPasswords &typedPasswords()
-{
-    static TypedPasswords passwords;
+    static QHash<QString, QByteArray> passwords;
     return passwords;
 }
 
@@ -226,7 +206,7 @@ void PgSession::open(const QString &failing)
     m_prepared.clear();
     m_transactionDepth = 0;
     // A password the user gave for this server serves again without asking.
-    m_conn = attempt(typedPasswords().of(m_conninfo));
+    m_conn = attempt(typedPasswords().value(m_conninfo));
     bool declined = false;
     if (PQstatus(m_conn) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn) &&
         passwordPrompt()) {
@@ -236,7 +216,7 @@ void PgSession::open(const QString &failing)
             m_conn = attempt(typed);
             // Only one that worked is kept: a mistyped one is asked for again next time.
             if (PQstatus(m_conn) == CONNECTION_OK)
-                typedPasswords().keep(m_conninfo, typed);
+                typedPasswords().insert(m_conninfo, typed);
         } else {
             declined = true;
         }
