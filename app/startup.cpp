@@ -10,6 +10,7 @@
 #include "forms/unit9.h"
 #include "platform/db/pgsession.h"
 #include "platform/db/tdataset.h"
+#include "platform/files/outputfile.h"
 #include "platform/ui/passworddialog.h"
 #include "platform/ui/tapplication.h"
 #include "report/unit4.h"
@@ -18,6 +19,8 @@ void CreateModules(TApplication &app)
 {
     // A database server that wants a password libpq does not know asks the user for it.
     PgSession::setPasswordPrompt(askPassword);
+    // The files the windows write say what went wrong in the clerk's language.
+    setMessageLanguage(MessageLanguage::Chinese);
 
     app.CreateForm(Form1);
     app.CreateForm(Form2);

@@ -2,7 +2,9 @@
 
 #include "attendance/summarytable.h"
 #include "platform/error.h"
+#include "platform/files/outputfile.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <xlsxwriter.h>
 
@@ -27,29 +29,10 @@ QList<SummaryLine> staffLines(const MonthSummary &summary)
     return lines;
 }
 
-} // namespace
-
-void writeCsv(const MonthSummary &summary, QIODevice &out)
+// Writes the workbook to the file `file`; messages name it `path`, as the user knows it.
+void writeWorkbook(const MonthSummary &summary, const QString &file, const QString &path)
 {
-    const QList<SummaryColumn> columns = summaryColumns(summary);
-    QStringList cells;
-    for (const SummaryColumn &column : columns)
-        cells << csvField(column.title);
-    QByteArray text = cells.join(u',').toUtf8() + '\n';
-    for (const SummaryLine &line : staffLines(summary)) {
-        cells.clear();
-        for (const SummaryColumn &column : columns)
-            cells << csvField(cellText(summary, line, column));
-        text += cells.join(u',').toUtf8() + '\n';
-    }
-    if (out.write(text) != text.size())
-        throw Error(QStringLiteral("Cannot write the CSV: %1").arg(out.errorString()));
-}
-
-void writeXlsx(const MonthSummary &summary, const QString &path)
-{
-    const QByteArray file = path.toUtf8();
-    lxw_workbook *book = workbook_new(file.constData());
+    lxw_workbook *book = workbook_new(QFile::encodeName(file).constData());
     if (!book)
         throw Error(QStringLiteral("Cannot write '%1'").arg(path));
     lxw_format *hours = workbook_add_format(book);
@@ -101,6 +84,32 @@ void writeXlsx(const MonthSummary &summary, const QString &path)
     if (error != LXW_NO_ERROR)
         throw Error(QStringLiteral("Cannot write '%1': %2")
                         .arg(path, QString::fromUtf8(lxw_strerror(error))));
+}
+
+} // namespace
+
+void writeCsv(const MonthSummary &summary, QIODevice &out)
+{
+    const QList<SummaryColumn> columns = summaryColumns(summary);
+    QStringList cells;
+    for (const SummaryColumn &column : columns)
+        cells << csvField(column.title);
+    QByteArray text = cells.join(u',').toUtf8() + '\n';
+    for (const SummaryLine &line : staffLines(summary)) {
+        cells.clear();
+        for (const SummaryColumn &column : columns)
+            cells << csvField(cellText(summary, line, column));
+        text += cells.join(u',').toUtf8() + '\n';
+    }
+    if (out.write(text) != text.size())
+        throw Error(QStringLiteral("Cannot write the CSV: %1").arg(out.errorString()));
+}
+
+void writeXlsx(const MonthSummary &summary, const QString &path)
+{
+    // The library writes a file by its name: a scratch file, which goes to `path` whole.
+    OutputFile::writeThrough(
+        path, [&](const QString &scratch) { writeWorkbook(summary, scratch, path); });
 }
 
 } // namespace attendance

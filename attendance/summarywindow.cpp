@@ -6,6 +6,7 @@
 #include "attendance/summaryexport.h"
 #include "attendance/summaryreport.h"
 #include "platform/error.h"
+#include "platform/files/outputfile.h"
 #include "platform/report/pagestore.h"
 #include "platform/report/printing.h"
 #include "platform/report/reportlayout.h"
@@ -20,7 +21,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -348,13 +348,9 @@ void SummaryWindow::exportCsv()
                                       QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv")});
     if (name.isEmpty())
         return;
-    // Written beside its name and put in place at the end: a failed export leaves no half file.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot write '%1': %2").arg(name, file.errorString()));
-    attendance::writeCsv(m_summary, file);
-    if (!file.commit())
-        throw Error(QStringLiteral("Cannot write '%1': %2").arg(name, file.errorString()));
+    OutputFile file(name);
+    attendance::writeCsv(m_summary, file.device());
+    file.commit();
 }
 
 void SummaryWindow::exportXlsx()

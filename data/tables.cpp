@@ -1,7 +1,9 @@
 #include "data/tables.h"
 
+#include "platform/db/pgsession.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
+#include "platform/files/outputfile.h"
 
 #include <QFileInfo>
 
@@ -125,6 +127,16 @@ const QList<TableDef> &allFiles()
 {
     static const QList<TableDef> list = all() + QList<TableDef>{workRules(), calendar()};
     return list;
+}
+
+void protectFiles(const QString &location)
+{
+    if (isServerLocation(location))
+        return;
+    QStringList names;
+    for (const TableDef &def : allFiles())
+        names << def.fileName;
+    ::protectFiles(location, names);
 }
 
 const TableDef *byFileName(const QString &fileName)

@@ -27,6 +27,10 @@ const TableDef &calendar();  // jrap.DB: days off and extra working days
 // The seven table files of a folder: the five, then the two of the rules.
 const QList<TableDef> &allFiles();
 
+// Keeps the seven table files at `location` (a folder; a server holds no files) from being
+// written over by anything the program or the tool writes.
+void protectFiles(const QString &location);
+
 // The declaration of the seven whose file `fileName` names (letter case not minded, extension
 // optional); nullptr for none.
 const TableDef *byFileName(const QString &fileName);

@@ -135,4 +135,6 @@ void TData1::DataModuleCreate(QObject * /*Sender*/)
         if (auto *dataset = qobject_cast<TDataSet *>(c))
             dataset->setDatabaseName(location);
     }
+    // Nothing the windows save may land on a table.
+    tables::protectFiles(location);
 }

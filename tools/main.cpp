@@ -1,11 +1,14 @@
+#include "data/tables.h"
 #include "platform/db/pgsession.h"
 #include "platform/db/tablestore.h"
 #include "platform/error.h"
+#include "platform/files/outputfile.h"
 #include "tools/tabletool.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+#include <memory>
 
 namespace {
 
@@ -81,6 +84,15 @@ int usage(const QString &problem)
     return 2;
 }
 
+// Where a command's output goes: the file `path`, put in place whole when committed, or the
+// standard output when `path` is null.
+std::unique_ptr<OutputFile> output(const QString &path)
+{
+    if (path.isNull())
+        return OutputFile::standardOutput();
+    return std::make_unique<OutputFile>(path);
+}
+
 int summary(const QStringList &args)
 {
     QString department;
@@ -100,23 +112,17 @@ int summary(const QStringList &args)
     if (!csvPath.isNull() && !xlsxPath.isNull())
         return usage(QStringLiteral("--csv and --xlsx exclude each other"));
     QTextStream notes(stderr);
+    // The tables are never an output, by any name.
+    tables::protectFiles(args[1]);
     if (!xlsxPath.isNull()) {
         tabletool::writeSummary(args[1], args[2], department, tabletool::SummaryFormat::Xlsx,
                                 nullptr, xlsxPath, notes);
         return 0;
     }
-    QFile file;
-    if (!csvPath.isNull()) {
-        file.setFileName(csvPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Error(QStringLiteral("Cannot write '%1': %2").arg(csvPath, file.errorString()));
-    } else if (!file.open(stdout, QIODevice::WriteOnly)) {
-        throw Error(QStringLiteral("Cannot write to standard output"));
-    }
-    tabletool::writeSummary(args[1], args[2], department, tabletool::SummaryFormat::Csv, &file,
-                            QString(), notes);
-    if (!file.flush())
-        throw Error(QStringLiteral("Cannot write the CSV: %1").arg(file.errorString()));
+    const std::unique_ptr<OutputFile> out = output(csvPath);
+    tabletool::writeSummary(args[1], args[2], department, tabletool::SummaryFormat::Csv,
+                            &out->device(), QString(), notes);
+    out->commit();
     return 0;
 }
 
@@ -236,18 +242,10 @@ int run(const QStringList &args)
         return 0;
     }
     if (command == u"export" && tableArgument(args, 1, table, next) && next >= args.size() - 1) {
-        QFile file;
-        if (next < args.size()) {
-            file.setFileName(args[next]);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw Error(
-                    QStringLiteral("Cannot write '%1': %2").arg(args[next], file.errorString()));
-        } else if (!file.open(stdout, QIODevice::WriteOnly)) {
-            throw Error(QStringLiteral("Cannot write to standard output"));
-        }
-        tabletool::exportCsv(table, file);
-        if (!file.flush())
-            throw Error(QStringLiteral("Cannot write the CSV: %1").arg(file.errorString()));
+        tables::protectFiles(table.location);
+        const std::unique_ptr<OutputFile> out = output(args.value(next));
+        tabletool::exportCsv(table, out->device());
+        out->commit();
         return 0;
     }
     if (command == u"check" && needs(1, 1))

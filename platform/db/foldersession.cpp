@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,4 +269,80 @@ void FolderSession::unlockRecord(const QString &schema, qint64 key)
     auto it = m_attached.find(schema);
     if (it != m_attached.end())
         it->locks->unlock(key);
+}
+
+QString FolderSession::damage(const QString &schema)
+{
+    try {
+        SqliteStatement check(
+            m_db, QStringLiteral("PRAGMA %1.quick_check(1)").arg(sqlite::quoted(schema)));
+        check.step();
+        // "*** in database cqjl ***" heads the findings; the file is named apart.
+        QStringList findings = check.columnText(0).split(u'\n', Qt::SkipEmptyParts);
+        findings.removeIf([](const QString &line) { return line.startsWith(u"*** "); });
+        const QString result = findings.join(QStringLiteral("; "));
+        return result == u"ok" ? QString() : result;
+    } catch (const Error &e) {
+        // Damage may stop the check itself.
+        const int code = e.code() & 0xff;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            return e.message();
+        throw;
+    }
+}
+
+void FolderSession::requireIntact(const QString &schema)
+{
+    auto it = m_attached.find(schema);
+    if (it == m_attached.end() || it->intact)
+        return;
+    // Files found intact by this program, by device and inode: the check reads the whole file,
+    // so it runs once, not at every post, and not again when a file is attached anew.
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> intact;
+    struct stat st
+    {
+    };
+    const bool known = ::stat(QFile::encodeName(it->table.path).constData(), &st) == 0;
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    {
+        std::lock_guard guard(lock);
+        if (known && intact.contains(id)) {
+            it->intact = true;
+            return;
+        }
+    }
+    QString problem;
+    try {
+        problem = damage(schema);
+    } catch (const Error &e) {
+        // Another program writing the file, say.
+        throw tablefile::inFile(e, it->table.path);
+    }
+    if (!problem.isEmpty()) {
+        throw Error::storage(tablefile::damaged(it->table.path, problem, true), SQLITE_CORRUPT,
+                             it->table.path);
+    }
+    it->intact = true;
+    if (known) {
+        std::lock_guard guard(lock);
+        intact.insert(id);
+    }
+}
+
+Error FolderSession::damagedAmong(const Error &e, const QStringList &schemas)
+{
+    const int code = e.code() & 0xff;
+    if (!e.isStorage() || !e.file().isEmpty() || (code != SQLITE_CORRUPT && code != SQLITE_NOTADB))
+        return e;
+    for (const QString &schema : schemas) {
+        auto it = m_attached.find(schema);
+        if (it == m_attached.end())
+            continue;
+        const QString problem = damage(schema);
+        if (!problem.isEmpty())
+            return Error::storage(tablefile::damaged(it->table.path, problem), e.code(),
+                                  it->table.path);
+    }
+    return e;
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <sqlite3.h>
 
+class Error;
+
 // Whether the file or folder at `path` may be written. One that carries no write permission at
 // all counts as read-only: that is how a user marks it so, and it holds even for an
 // administrator whom the system would let write.
@@ -53,6 +55,14 @@ public:
     // The lock file beside a table file: "ryxx.DB.lck" for "ryxx.DB".
     static QString lockFile(const QString &tablePath);
 
+    // Refuses, with an Error naming the file, the first write of this program to a damaged
+    // file attached under `schema`: SQLite's quick check runs once per file and program, before
+    // anything is written, since SQLite itself writes into a damaged file what it can.
+    void requireIntact(const QString &schema);
+    // The error `e`, met while reading the files attached under `schemas`, told about the file
+    // that is damaged when it is one of them that is; else `e` as it is.
+    Error damagedAmong(const Error &e, const QStringList &schemas);
+
     sqlite3 *handle() const { return m_db; }
     const QString &folder() const { return m_folder; }
 
@@ -68,7 +78,10 @@ private:
         Table table;
         int users = 0;
         std::shared_ptr<RecordLocks> locks;
+        bool intact = false; // checked by requireIntact
     };
+    // What SQLite's quick check finds wrong in the file attached under `schema`; "" for nothing.
+    QString damage(const QString &schema);
     QString m_folder;
     sqlite3 *m_db = nullptr;
     QHash<QString, Attached> m_attached;

@@ -121,8 +121,12 @@ QList<tablefile::StoredField> SqliteQueryStore::columns() const
 bool SqliteQueryStore::step()
 {
     // A failing step resets the statement itself.
-    if (m_stmt->step())
-        return true;
+    try {
+        if (m_stmt->step())
+            return true;
+    } catch (const Error &e) {
+        throw m_session->damagedAmong(e, m_held);
+    }
     // Past the last row: the reset ends the read of the files, so that other programs may
     // write them.
     m_stmt->reset();
@@ -141,7 +145,11 @@ qint64 SqliteQueryStore::count()
     SqliteStatement count(m_session->handle(),
                           QStringLiteral("SELECT count(*) FROM (") + m_sql + u')');
     bindParameters(count);
-    count.step();
+    try {
+        count.step();
+    } catch (const Error &e) {
+        throw m_session->damagedAmong(e, m_held);
+    }
     return count.columnInt(0);
 }
 

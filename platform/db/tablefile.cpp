@@ -274,6 +274,15 @@ int violatedKey(const Error &e, const QList<const FieldDef *> &fields)
     return -1;
 }
 
+QString damaged(const QString &path, const QString &problem, bool writeRefused)
+{
+    return QStringLiteral("Table file '%1' is damaged (%2)%3. What can still be read is saved by "
+                          "\"vantorel-tables export %1 FILE.csv\"; \"vantorel-tables check\" on "
+                          "its folder names every damaged table")
+        .arg(path, problem,
+             writeRefused ? QStringLiteral("; nothing was written to it") : QString());
+}
+
 QString storageMessage(int resultCode, const QString &path, const QString &sqliteText)
 {
     switch (resultCode & 0xff) {
@@ -285,7 +294,7 @@ QString storageMessage(int resultCode, const QString &path, const QString &sqlit
     case SQLITE_NOTADB:
         return QStringLiteral("Table file '%1' is damaged or is not a table file").arg(path);
     case SQLITE_CORRUPT:
-        return QStringLiteral("Table file '%1' is damaged (%2)").arg(path, sqliteText);
+        return damaged(path, sqliteText);
     case SQLITE_READONLY:
         return QStringLiteral("Table file '%1' can only be read; nothing was written").arg(path);
     case SQLITE_FULL:

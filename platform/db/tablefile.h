@@ -68,6 +68,10 @@ fieldtext::StoredValue readStored(const SqliteStatement &stmt, int column, const
 // field whose value clashed; otherwise -1.
 int violatedKey(const Error &e, const QList<const FieldDef *> &fields);
 
+// A table file found damaged: what SQLite says of it, whether a write was refused for it, and
+// what can still be done.
+QString damaged(const QString &path, const QString &problem, bool writeRefused = false);
+
 // The storage's message for a failed SQLite call on the file at `path`.
 QString storageMessage(int resultCode, const QString &path, const QString &sqliteText);
 

@@ -114,6 +114,7 @@ void TableFileStore::fail(const Error &e, const QList<QVariant> &values,
 
 qint64 TableFileStore::insert(const QList<QVariant> &values)
 {
+    m_session->requireIntact(m_file.schema);
     SqliteStatement &insert = *m_stmts->insert;
     insert.reset();
     int index = 1;
@@ -135,6 +136,7 @@ TableStore::Update TableFileStore::update(qint64 key, const QList<QVariant> &val
     }
     if (fields.isEmpty())
         return Update::Stored;
+    m_session->requireIntact(m_file.schema);
     SqliteStatement update(m_session->handle(), m_stmts->sql.update(fields));
     int index = 1;
     for (int i : std::as_const(fields))
@@ -146,6 +148,7 @@ TableStore::Update TableFileStore::update(qint64 key, const QList<QVariant> &val
 
 void TableFileStore::remove(qint64 key)
 {
+    m_session->requireIntact(m_file.schema);
     SqliteStatement &remove = *m_stmts->remove;
     remove.reset();
     remove.bindInt(1, key);
@@ -293,6 +296,7 @@ void TableFileStore::load(const QList<int> &fields, const RecordPlace &place,
     sqlite3 *db = m_session->handle();
     if (m_file.readOnly)
         throw Error(tablefile::storageMessage(SQLITE_READONLY, m_file.path, QString()));
+    m_session->requireIntact(m_file.schema);
     try {
         sqlite::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const Error &e) {

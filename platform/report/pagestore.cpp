@@ -1,12 +1,12 @@
 #include "platform/report/pagestore.h"
 
 #include "platform/error.h"
+#include "platform/files/outputfile.h"
 #include "platform/report/pagecodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -191,12 +191,8 @@ page::Page PageStore::at(int index) const
 void PageStore::save(const QString &fileName) const
 {
     const QString shown = QDir::toNativeSeparators(fileName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw Error(
-            QStringLiteral("Cannot save the report to '%1': %2").arg(shown, file.errorString()));
-    }
-    FileWriter out(file);
+    OutputFile file(fileName, QStringLiteral("Cannot save the report to '%1'").arg(shown));
+    FileWriter out(file.device());
     out.bytes(kMagic, sizeof kMagic);
     out.number<quint32>(kVersion);
     out.number<quint32>(quint32(m_fonts.size()));
@@ -217,21 +213,9 @@ void PageStore::save(const QString &fileName) const
         out.bytes(bytes);
     }
     out.bytes(kEndMagic, sizeof kEndMagic);
-    // A short write to a full disk can pass unnoticed by the buffered file, so the size of what
-    // landed is checked before the file takes its name.
-    const bool written = out.finish() && file.flush();
-    if (written && file.size() != out.total()) {
-        file.cancelWriting();
-        throw Error(QStringLiteral("Cannot save the report to '%1': only %2 of %3 bytes could be "
-                                   "written; the disk may be full")
-                        .arg(shown)
-                        .arg(file.size())
-                        .arg(out.total()));
-    }
-    if (!written || !file.commit()) {
-        throw Error(
-            QStringLiteral("Cannot save the report to '%1': %2").arg(shown, file.errorString()));
-    }
+    // A write that failed on the way is reported here, and the earlier file stays.
+    out.finish();
+    file.commit();
 }
 
 std::unique_ptr<PageStore> PageStore::load(const QString &fileName)

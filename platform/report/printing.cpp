@@ -1,6 +1,7 @@
 #include "platform/report/printing.h"
 
 #include "platform/error.h"
+#include "platform/files/outputfile.h"
 #include "platform/report/pagepainter.h"
 #include "platform/report/pagestore.h"
 #include "platform/report/progresswindow.h"
@@ -16,7 +17,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -71,14 +71,12 @@ void drive(bool showProgress, QWidget *parent, const std::function<bool()> &step
 class PdfExport
 {
 public:
-    PdfExport(const PageStore &pages, const QString &fileName)
-        : m_pages(pages), m_name(fileName), m_file(fileName)
+    PdfExport(const PageStore &pages, const QString &fileName) : m_pages(pages), m_name(fileName)
     {
         if (pages.count() == 0)
             throw Error(QStringLiteral("The report has no pages"));
-        if (!m_file.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("%1: %2").arg(fileName, m_file.errorString()));
-        m_writer = std::make_unique<QPdfWriter>(&m_file);
+        m_file = std::make_unique<OutputFile>(fileName);
+        m_writer = std::make_unique<QPdfWriter>(&m_file->device());
         m_writer->setCreator(QCoreApplication::applicationName());
         m_writer->setPageSize(QPageSize(QPageSize::A4));
         m_writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -108,15 +106,18 @@ public:
 
     void commit()
     {
-        m_painter.end();
-        if (!m_file.commit())
-            throw Error(QStringLiteral("%1: %2").arg(m_name, m_file.errorString()));
+        const bool ended = m_painter.end();
+        // A write the disk refused says more than the PDF's own failure.
+        m_file->check();
+        if (!ended)
+            throw Error(QStringLiteral("%1: the PDF could not be finished").arg(m_name));
+        m_file->commit();
     }
 
 private:
     const PageStore &m_pages;
     QString m_name;
-    QSaveFile m_file;
+    std::unique_ptr<OutputFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter; // ended before the writer and the file go
     int m_next = 0;

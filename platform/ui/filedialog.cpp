@@ -1,6 +1,9 @@
 #include "platform/ui/filedialog.h"
 
+#include "platform/error.h"
+#include "platform/files/outputfile.h"
 #include "platform/ui/dialogseam.h"
+#include "platform/ui/messagebox.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -30,7 +33,18 @@ QString askReal(const FileDialogRequest &r)
 
 QString askFileName(const FileDialogRequest &request)
 {
-    return seam().ask(askReal, request);
+    for (;;) {
+        const QString name = seam().ask(askReal, request);
+        if (!request.save || name.isEmpty())
+            return name;
+        try {
+            refuseProtected(name);
+            return name;
+        } catch (const Error &e) {
+            // Refused in the dialog, as a name it cannot take, and asked again.
+            showMessageBox({e.message(), request.caption, MsgButtons::OK, MsgIcon::Warning});
+        }
+    }
 }
 
 FileDialogHandler setFileDialogHandler(FileDialogHandler h)

@@ -12,7 +12,8 @@ struct FileDialogRequest
     QString defaultSuffix; // added to a typed name without one
 };
 
-// Asks for a file name over the active window; "" when the user cancels.
+// Asks for a file name over the active window; "" when the user cancels. A save dialog does not
+// take the name of a table file (see protectFiles): it says so and asks again.
 QString askFileName(const FileDialogRequest &request);
 
 // Replaces how names are asked for (an empty handler restores the real dialogs); returns the
