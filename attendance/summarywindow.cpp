@@ -5,6 +5,7 @@
 #include "attendance/rulesdialog.h"
 #include "attendance/summaryexport.h"
 #include "attendance/summaryreport.h"
+#include "data/tables.h"
 #include "platform/error.h"
 #include "platform/files/outputfile.h"
 #include "platform/report/pagestore.h"
@@ -48,6 +49,8 @@ QTableWidget *makeTable(QWidget *parent)
 SummaryWindow::SummaryWindow(const QString &folder, const QDate &today, QWidget *parent)
     : QDialog(parent), m_folder(folder), m_today(today)
 {
+    // Its exports never land on the tables it reads.
+    tables::protectFiles(folder);
     setWindowTitle(QStringLiteral("月考勤汇总"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);

@@ -7,7 +7,6 @@
 #include "platform/ui/guard.h"
 #include "tests/testsupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -20,6 +19,7 @@ enum class Make {
     RandomBytes,
     TruncatedToHalf,
     TruncatedHeader,
+    DamagedPage, // in the middle, where a new record does not go
     Empty,
     OtherSchema,
     Trigger,
@@ -33,29 +33,22 @@ enum class Make {
 };
 enum class Then { OpenAndWalk, AppendAndPost };
 
-void writeFile(const QString &path, const QByteArray &bytes)
+// Damages a page in the middle of a table that spans several: SQLite finds it when it reads the
+// page, and a record added at the end does not go near it.
+void damageAMiddlePage(const AttendanceFolder &folder, const QString &fileName)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Every file of the folder with a digest of its bytes.
-QStringList snapshot(const QString &dir)
-{
-    QStringList files;
-    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files, QDir::Name)) {
-        files << f.fileName() + u' ' +
-                     QCryptographicHash::hash(readFile(f.filePath()), QCryptographicHash::Sha256)
-                         .toHex();
-    }
-    return files;
+    const QString table = QFileInfo(fileName).completeBaseName();
+    const QList<QStringList> leaves =
+        folder.rows(fileName, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND "
+                                             "pagetype = 'leaf' ORDER BY path")
+                                  .arg(table));
+    QVERIFY(leaves.size() > 4);
+    const qint64 page = leaves[leaves.size() / 2][0].toLongLong();
+    const qint64 pageSize = folder.scalar(fileName, "PRAGMA page_size").toLongLong();
+    QByteArray bytes = fileBytes(folder.file(fileName));
+    // The page's type made one that no page has.
+    bytes[(page - 1) * pageSize] = '\x55';
+    writeBytes(folder.file(fileName), bytes);
 }
 
 // Values stored by another program that bypassed the storage's checks.
@@ -93,6 +86,8 @@ class HostileFilesTest : public QObject
 private slots:
     void clearMessageAndNothingWritten_data();
     void clearMessageAndNothingWritten();
+    void toolWritesNothingToADamagedTable_data();
+    void toolWritesNothingToADamagedTable();
 };
 
 void HostileFilesTest::clearMessageAndNothingWritten_data()
@@ -115,6 +110,8 @@ void HostileFilesTest::clearMessageAndNothingWritten_data()
     row("truncated in its header", Make::TruncatedHeader)
         << Then::OpenAndWalk << "is damaged (database disk image is malformed)"
         << "is damaged";
+    row("a damaged page, then a post", Make::DamagedPage) << Then::AppendAndPost << "is damaged ("
+                                                          << "is damaged";
     row("empty file", Make::Empty) << Then::OpenAndWalk << "ryxx"
                                    << "ryxx";
     row("another schema", Make::OtherSchema) << Then::OpenAndWalk << "ryxx"
@@ -161,7 +158,7 @@ void HostileFilesTest::clearMessageAndNothingWritten()
         QByteArray junk(8192, '\0');
         QRandomGenerator random(8);
         random.fillRange(reinterpret_cast<quint32 *>(junk.data()), junk.size() / 4);
-        writeFile(path, junk);
+        writeBytes(path, junk);
         break;
     }
     case Make::TruncatedToHalf:
@@ -170,12 +167,20 @@ void HostileFilesTest::clearMessageAndNothingWritten()
         folder.sql("ryxx.DB", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                               "WHERE i < 2000) INSERT INTO ryxx (员工号, 姓名, 部门) SELECT i, "
                               "'员工' || i, '部门' || i FROM n");
-        const QByteArray whole = readFile(path);
-        writeFile(path, whole.left(make == Make::TruncatedHeader ? 60 : whole.size() / 2));
+        const QByteArray whole = fileBytes(path);
+        writeBytes(path, whole.left(make == Make::TruncatedHeader ? 60 : whole.size() / 2));
+        break;
+    }
+    case Make::DamagedPage: {
+        // Staff from 100 on, so that the record posted below (9) takes a free number.
+        folder.sql("ryxx.DB", "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 2099) INSERT INTO ryxx (员工号, 姓名, 部门) SELECT i, "
+                              "'员工' || i, '部门' || i FROM n");
+        damageAMiddlePage(folder, "ryxx.DB");
         break;
     }
     case Make::Empty:
-        writeFile(path, {});
+        writeBytes(path, {});
         break;
     case Make::OtherSchema:
         QFile::remove(path);
@@ -223,7 +228,7 @@ void HostileFilesTest::clearMessageAndNothingWritten()
     if (make == Make::ReadOnlyFolder) {
         QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
     }
-    const QStringList before = snapshot(folder.path());
+    const QStringList before = folderSnapshot(folder.path());
 
     TTable table(nullptr), other(nullptr);
     const TableDef &def = trips ? tables::trips() : tables::staff();
@@ -244,7 +249,7 @@ void HostileFilesTest::clearMessageAndNothingWritten()
     const MessageBoxRequest box = boxes.boxes.constFirst();
     QCOMPARE(box.icon, MsgIcon::Error);
     QVERIFY2(box.text.contains(says), qPrintable(box.text));
-    if (then == Then::OpenAndWalk)
+    if (then == Then::OpenAndWalk || make == Make::DamagedPage)
         QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
 
     // The program carries on: another table of the folder opens and reads.
@@ -252,7 +257,7 @@ void HostileFilesTest::clearMessageAndNothingWritten()
     QCOMPARE(other.RecordCount(), 1);
     table.Close();
     other.Close();
-    QCOMPARE(snapshot(folder.path()), before);
+    QCOMPARE(folderSnapshot(folder.path()), before);
 
     QProcess tool;
     tool.start(VANTOREL_TABLES_TOOL, {"check", folder.path()});
@@ -261,8 +266,51 @@ void HostileFilesTest::clearMessageAndNothingWritten()
     const QString line =
         out.split(u'\n').filter(QFileInfo(path).fileName() + QStringLiteral(": ")).value(0);
     QVERIFY2(line.contains(check), qPrintable(out));
-    QCOMPARE(tool.exitCode(), then == Then::AppendAndPost ? 0 : 1);
-    QCOMPARE(snapshot(folder.path()), before);
+    QCOMPARE(tool.exitCode(), then == Then::AppendAndPost && make != Make::DamagedPage ? 0 : 1);
+    QCOMPARE(folderSnapshot(folder.path()), before);
+}
+
+void HostileFilesTest::toolWritesNothingToADamagedTable_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("says");
+    const QString refused = "; nothing was written to it";
+    QTest::newRow("import") << QStringList{"import", "CQJL", "PUNCHES"} << refused;
+    QTest::newRow("punches") << QStringList{"punches", "CQJL", "PUNCHES"} << refused;
+    QTest::newRow("summary") << QStringList{"summary", "FOLDER", "2026-11"} << QString();
+}
+
+void HostileFilesTest::toolWritesNothingToADamagedTable()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, says);
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组')");
+    // Punches enough for many pages, in the month the summary reads.
+    folder.sql("cqjl.DB",
+               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i "
+               "< 3999) INSERT INTO cqjl (员工号, 出入情况, 出入时间) SELECT 1, '入', "
+               "strftime('%Y-%m-%d %H:%M:%f', '2026-11-01', '+' || i || ' minutes') FROM n");
+    damageAMiddlePage(folder, "cqjl.DB");
+    QTemporaryDir in;
+    const QString punches = in.filePath("punches.csv");
+    writeBytes(punches, "员工号,出入时间,出入情况\n1,2026-12-01 08:00:00,入\n");
+    const QStringList before = folderSnapshot(folder.path());
+
+    args.replaceInStrings("CQJL", folder.file("cqjl.DB"));
+    args.replaceInStrings("FOLDER", folder.path());
+    args.replaceInStrings("PUNCHES", punches);
+    QProcess tool;
+    tool.start(VANTOREL_TABLES_TOOL, args);
+    QVERIFY(tool.waitForFinished(60000));
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitCode(), 1);
+    // The file named, what is wrong with it, and what can still be done.
+    QVERIFY2(
+        err.contains(QStringLiteral("Table file '%1' is damaged (").arg(folder.file("cqjl.DB"))),
+        qPrintable(err));
+    QVERIFY2(err.contains(says) && err.contains("vantorel-tables export"), qPrintable(err));
+    QCOMPARE(folderSnapshot(folder.path()), before);
 }
 
 QTEST_GUILESS_MAIN(HostileFilesTest)

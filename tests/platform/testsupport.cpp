@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QHash>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -371,6 +372,31 @@ FileDialogAnswer::FileDialogAnswer(QStringList names) : m_names(std::move(names)
 FileDialogAnswer::~FileDialogAnswer()
 {
     setFileDialogHandler(m_previous);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QStringList folderSnapshot(const QString &dir)
+{
+    QStringList files;
+    for (const QFileInfo &f :
+         QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        files << f.fileName() + u' ' +
+                     QCryptographicHash::hash(fileBytes(f.filePath()), QCryptographicHash::Sha256)
+                         .toHex();
+    }
+    return files;
 }
 
 QString errorOf(const std::function<void()> &action)

@@ -186,6 +186,12 @@ private:
     FileDialogHandler m_previous;
 };
 
+// The bytes of a file, none when it cannot be read; and a file written with `bytes`.
+QByteArray fileBytes(const QString &path);
+void writeBytes(const QString &path, const QByteArray &bytes);
+// Every file of a folder (hidden ones too) with a digest of its bytes, by name.
+QStringList folderSnapshot(const QString &dir);
+
 // The message of the error the action ends with, or "" when it runs to its end.
 QString errorOf(const std::function<void()> &action);
 
