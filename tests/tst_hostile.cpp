@@ -33,24 +33,6 @@ enum class Make {
 };
 enum class Then { OpenAndWalk, AppendAndPost };
 
-// Damages a page in the middle of a table that spans several: SQLite finds it when it reads the
-// page, and a record added at the end does not go near it.
-void damageAMiddlePage(const AttendanceFolder &folder, const QString &fileName)
-{
-    const QString table = QFileInfo(fileName).completeBaseName();
-    const QList<QStringList> leaves =
-        folder.rows(fileName, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND "
-                                             "pagetype = 'leaf' ORDER BY path")
-                                  .arg(table));
-    QVERIFY(leaves.size() > 4);
-    const qint64 page = leaves[leaves.size() / 2][0].toLongLong();
-    const qint64 pageSize = folder.scalar(fileName, "PRAGMA page_size").toLongLong();
-    QByteArray bytes = fileBytes(folder.file(fileName));
-    // The page's type made one that no page has.
-    bytes[(page - 1) * pageSize] = '\x55';
-    writeBytes(folder.file(fileName), bytes);
-}
-
 // Values stored by another program that bypassed the storage's checks.
 void storeUnchecked(const AttendanceFolder &folder, const QString &file, const QString &insert)
 {

@@ -410,7 +410,9 @@ void OutputFile::fail(int error) const
         failure = chinese() ? QStringLiteral("无法写入“%1”").arg(shown(m_path))
                             : QStringLiteral("Cannot write '%1'").arg(shown(m_path));
     }
-    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    const bool full = error == ENOSPC || error == EDQUOT;
+    // The target is only ever replaced whole: a file there stays as it was.
+    const bool kept = !m_device->inPlace() && QFileInfo(m_path).isFile();
     QString why;
     if (chinese()) {
         why = full              ? QStringLiteral("磁盘已满（%1）").arg(systemText(error))
@@ -419,7 +421,7 @@ void OutputFile::fail(int error) const
                   ? QStringLiteral("文件夹“%1”不存在").arg(shown(QFileInfo(m_path).absolutePath()))
               : error == EACCES ? QStringLiteral("没有写入权限")
                                 : systemText(error);
-        if (full && !m_device->inPlace())
+        if (kept)
             why += QStringLiteral("，原有的同名文件保持不变");
     } else {
         why = full              ? QStringLiteral("the disk is full (%1)").arg(systemText(error))
@@ -428,8 +430,8 @@ void OutputFile::fail(int error) const
                                       .arg(shown(QFileInfo(m_path).absolutePath()))
               : error == EACCES ? QStringLiteral("permission denied")
                                 : systemText(error);
-        if (full && !m_device->inPlace())
-            why += QStringLiteral("; an earlier file of that name is left as it was");
+        if (kept)
+            why += QStringLiteral("; the earlier file of that name is left as it was");
     }
     throw Error(failure + (chinese() ? QStringLiteral("：") : QStringLiteral(": ")) + why);
 }

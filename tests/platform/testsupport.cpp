@@ -399,6 +399,22 @@ QStringList folderSnapshot(const QString &dir)
     return files;
 }
 
+void damageAMiddlePage(const TableFolder &folder, const QString &fileName)
+{
+    const QString table = QFileInfo(fileName).completeBaseName();
+    const QList<QStringList> leaves =
+        folder.rows(fileName, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND "
+                                             "pagetype = 'leaf' ORDER BY path")
+                                  .arg(table));
+    QVERIFY(leaves.size() > 4);
+    const qint64 page = leaves[leaves.size() / 2][0].toLongLong();
+    const qint64 pageSize = folder.scalar(fileName, "PRAGMA page_size").toLongLong();
+    QByteArray bytes = fileBytes(folder.file(fileName));
+    // The page's type made one that no page has.
+    bytes[(page - 1) * pageSize] = '\x55';
+    writeBytes(folder.file(fileName), bytes);
+}
+
 QString errorOf(const std::function<void()> &action)
 {
     try {

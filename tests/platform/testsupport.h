@@ -192,6 +192,10 @@ void writeBytes(const QString &path, const QByteArray &bytes);
 // Every file of a folder (hidden ones too) with a digest of its bytes, by name.
 QStringList folderSnapshot(const QString &dir);
 
+// Damages a page in the middle of a table file's table, which must span several: SQLite finds it
+// when it reads the page, and a record added at the end does not go near it.
+void damageAMiddlePage(const TableFolder &folder, const QString &fileName);
+
 // The message of the error the action ends with, or "" when it runs to its end.
 QString errorOf(const std::function<void()> &action);
 
