@@ -254,6 +254,35 @@ void TableToolTest::refusedImportChangesNothing_data()
     QTest::newRow("quote not closed") << "jbjl.DB"
                                       << "员工号,加班时间\n1,\"2小时\n"
                                       << "line 2: a quoted field is not closed";
+    // Rules the summary could not use, refused as it would refuse them.
+    QTest::newRow("start after the end") << "kqgz.DB"
+                                         << "上班时间,下班时间\n09:00,18:00\n18:00,08:00\n"
+                                         << "line 3, field '下班时间': 下班时间必须晚于上班时间。";
+    QTest::newRow("grace of 600 minutes")
+        << "kqgz.DB"
+        << "迟到宽限分钟\n10\n600\n"
+        << "line 3, field '迟到宽限分钟': 迟到宽限必须短于一天的工作时间。";
+    QTest::newRow("grace below zero") << "kqgz.DB"
+                                      << "早退宽限分钟\n0\n-5\n"
+                                      << "line 3, field '早退宽限分钟': 早退宽限不能为负数。";
+    QTest::newRow("lunch after the day")
+        << "kqgz.DB"
+        << "午休开始,午休结束\n11:30,12:30\n18:00,19:00\n"
+        << "line 3, field '午休开始': 午休时间必须在上班时间之内。";
+    QTest::newRow("time in words")
+        << "kqgz.DB"
+        << "上班时间\n8:30\n8点\n"
+        << "line 3, field '上班时间': “8点”不是时刻，应写作 08:00 或 08:00:30。";
+    QTest::newRow("weekdays in English") << "kqgz.DB"
+                                         << "工作日\n一二三四五六\nMon\n"
+                                         << "line 3, field '工作日': “Mon”不是星期几";
+    QTest::newRow("calendar type X") << "jrap.DB"
+                                     << "开始日期,类型\n2026-10-01,休\n2026-10-02,X\n"
+                                     << "line 3, field '类型': 类型“X”不是“休”或“班”。";
+    QTest::newRow("calendar end before its start")
+        << "jrap.DB"
+        << "开始日期,结束日期,类型\n2026-10-01,2026-10-07,休\n2026-10-07,2026-10-01,班\n"
+        << "line 3, field '结束日期': 结束日期早于开始日期。";
 }
 
 void TableToolTest::refusedImportChangesNothing()
@@ -262,8 +291,10 @@ void TableToolTest::refusedImportChangesNothing()
     QFETCH(QString, csv);
     QFETCH(QString, error);
     AttendanceFolder folder;
+    // A record stored already (the rule tables' are those that create makes).
     const QString table = QFileInfo(file).completeBaseName();
-    folder.sql(file, QStringLiteral("INSERT INTO %1 (员工号) VALUES (99)").arg(table));
+    if (tables::byFileName(file)->field(QStringLiteral("员工号")))
+        folder.sql(file, QStringLiteral("INSERT INTO %1 (员工号) VALUES (99)").arg(table));
     const QStringList named = ::table(folder, file);
     const QString before = tool(QStringList{"export"} + named).out;
 

@@ -132,6 +132,21 @@ QString displayText(const FieldDef &field, const QVariant &value, const LocaleSe
     return value.toString();
 }
 
+QVariant valueOf(const FieldDef &field, const StoredValue &stored)
+{
+    if (stored.type != StoredValue::Text)
+        return stored.type == StoredValue::Number ? QVariant(stored.number) : QVariant();
+    const QString text = QString::fromUtf8(stored.text);
+    switch (field.kind) {
+    case FieldKind::Date:
+        return isotext::toDate(text);
+    case FieldKind::DateTime:
+        return isotext::toDateTime(text);
+    default:
+        return text;
+    }
+}
+
 QVariant valueFromText(const FieldDef &field, const QString &text, const LocaleSettings &locale)
 {
     if (text.isEmpty())

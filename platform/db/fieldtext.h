@@ -51,6 +51,8 @@ struct StoredValue
 
 // The stored form of a value. Its text lies in `buffer` (or in the value's own text).
 StoredValue storedValue(const FieldDef &field, const QVariant &value, QByteArray *buffer);
+// The value of the field that a stored form stands for, as storedValue gives it: the way back.
+QVariant valueOf(const FieldDef &field, const StoredValue &stored);
 
 // strictValueFromText for UTF-8 text, giving straight away the stored form of the value that it
 // gives, or throwing the same Error: the same values are refused with the same reasons. Made for
