@@ -260,9 +260,10 @@ PunchImportResult importPunches(const QString &folder, QIODevice &file,
         return std::tie(a.key, a.line) < std::tie(b.key, b.line);
     });
 
-    const TableStore::RecordPlace place = [](qint64 line, const QString &field) {
-        return field.isEmpty() ? QStringLiteral("第 %1 行：").arg(line)
-                               : QStringLiteral("第 %1 行，“%2”：").arg(line).arg(field);
+    // The table named too: what the table refuses concerns it as much as the line.
+    const TableStore::RecordPlace place = [&](qint64 line, const QString &field) {
+        const QString at = QStringLiteral("%1，第 %2 行").arg(table->location()).arg(line);
+        return field.isEmpty() ? at + u'：' : QStringLiteral("%1，“%2”：").arg(at, field);
     };
     table->load({1, 2, 3}, place, [&](TableStore::Loader &loader) {
         // Those within 60 seconds of the file's first and last punch can take part as well.

@@ -32,16 +32,17 @@ QString recordPlace(const TableStore &store, qint64 key)
     return QStringLiteral("%1，第 %2 条记录").arg(store.location()).arg(key);
 }
 
-int timeField(const QList<QVariant> &values, int index, int fallback)
+// The time of day of field `index`, `fallback` when it is blank; throws why it does not read,
+// *field set to `index`.
+int timeField(const QList<QVariant> &values, int index, int fallback, int *field)
 {
+    *field = index;
     const QString text = values.value(index).toString();
     if (text.trimmed().isEmpty())
         return fallback;
     const int seconds = timeFromText(text);
-    if (seconds < 0) {
-        throw Error(QStringLiteral("“%1”：“%2”不是时刻，应写作 08:00 或 08:00:30。")
-                        .arg(tables::workRules().fields[index].name, text));
-    }
+    if (seconds < 0)
+        throw Error(QStringLiteral("“%1”不是时刻，应写作 08:00 或 08:00:30。").arg(text));
     return seconds;
 }
 
@@ -51,25 +52,64 @@ int minutesField(const QList<QVariant> &values, int index, int fallback)
     return value.isNull() ? fallback : int(value.toLongLong());
 }
 
-CalendarEntry entryFromRecord(const StoredRecord &record, const TableStore &store)
+// The values of a kqgz.DB record read as a schedule, blank ones taking their defaults. Throws
+// why a value does not read, *field set to the index of its field.
+Schedule readSchedule(const QList<QVariant> &values, int *field)
+{
+    const Schedule defaults;
+    Schedule schedule;
+    schedule.start = timeField(values, 0, defaults.start, field);
+    schedule.end = timeField(values, 1, defaults.end, field);
+    schedule.lunchStart = timeField(values, 2, defaults.lunchStart, field);
+    schedule.lunchEnd = timeField(values, 3, defaults.lunchEnd, field);
+    schedule.lateGraceMinutes = minutesField(values, 4, defaults.lateGraceMinutes);
+    schedule.earlyGraceMinutes = minutesField(values, 5, defaults.earlyGraceMinutes);
+    *field = 6;
+    const QString days = values.value(6).toString();
+    if (!days.trimmed().isEmpty()) {
+        const int weekdays = weekdaysFromText(days);
+        if (weekdays < 0)
+            throw Error(QStringLiteral("“%1”不是星期几，应写作“一二三四五”这样的字。").arg(days));
+        schedule.weekdays = unsigned(weekdays);
+    }
+    return schedule;
+}
+
+// The values of a jrap.DB record read as a calendar entry; throws why it cannot be used, *field
+// set to the index of the field at fault.
+CalendarEntry readEntry(const QList<QVariant> &values, int *field)
 {
     CalendarEntry entry;
-    entry.record = record.key;
-    entry.first = record.values[1].toDate();
-    entry.last = record.values[2].isNull() ? entry.first : record.values[2].toDate();
-    const QString mark = record.values[3].toString();
+    entry.first = values.value(1).toDate();
+    entry.last = values.value(2).isNull() ? entry.first : values.value(2).toDate();
+    *field = 3;
+    const QString mark = values.value(3).toString();
     if (mark == markText(CalendarEntry::Mark::DayOff))
         entry.mark = CalendarEntry::Mark::DayOff;
     else if (mark == markText(CalendarEntry::Mark::WorkingDay))
         entry.mark = CalendarEntry::Mark::WorkingDay;
     else
-        throw Error(QStringLiteral("%1：类型“%2”不是“休”或“班”。")
-                        .arg(recordPlace(store, record.key), mark));
-    entry.note = record.values[4].toString();
-    const QString problem = entry.problem();
-    if (!problem.isEmpty())
-        throw Error(QStringLiteral("%1：%2").arg(recordPlace(store, record.key), problem));
+        throw Error(QStringLiteral("类型“%1”不是“休”或“班”。").arg(mark));
+    entry.note = values.value(4).toString();
+    bool lastWrong = false;
+    const QString problem = entry.problem(&lastWrong);
+    if (!problem.isEmpty()) {
+        *field = lastWrong ? 2 : 1;
+        throw Error(problem);
+    }
     return entry;
+}
+
+CalendarEntry entryFromRecord(const StoredRecord &record, const TableStore &store)
+{
+    int field = 0;
+    try {
+        CalendarEntry entry = readEntry(record.values, &field);
+        entry.record = record.key;
+        return entry;
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("%1：%2").arg(recordPlace(store, record.key), e.message()));
+    }
 }
 
 } // namespace
@@ -100,6 +140,7 @@ int weekdaysFromText(QStringView text)
 
 QList<QVariant> scheduleRecord(const Schedule &schedule)
 {
+    // In the order of Schedule::Setting, which is that of the fields.
     return {timeText(schedule.start),          timeText(schedule.end),
             timeText(schedule.lunchStart),     timeText(schedule.lunchEnd),
             qint64(schedule.lateGraceMinutes), qint64(schedule.earlyGraceMinutes),
@@ -108,24 +149,31 @@ QList<QVariant> scheduleRecord(const Schedule &schedule)
 
 Schedule scheduleFromRecord(const QList<QVariant> &values)
 {
-    const Schedule defaults;
-    Schedule schedule;
-    schedule.start = timeField(values, 0, defaults.start);
-    schedule.end = timeField(values, 1, defaults.end);
-    schedule.lunchStart = timeField(values, 2, defaults.lunchStart);
-    schedule.lunchEnd = timeField(values, 3, defaults.lunchEnd);
-    schedule.lateGraceMinutes = minutesField(values, 4, defaults.lateGraceMinutes);
-    schedule.earlyGraceMinutes = minutesField(values, 5, defaults.earlyGraceMinutes);
-    const QString days = values.value(6).toString();
-    if (!days.trimmed().isEmpty()) {
-        const int weekdays = weekdaysFromText(days);
-        if (weekdays < 0) {
-            throw Error(QStringLiteral("“%1”：“%2”不是星期几，应写作“一二三四五”这样的字。")
-                            .arg(tables::workRules().fields[6].name, days));
-        }
-        schedule.weekdays = unsigned(weekdays);
+    int field = 0;
+    try {
+        return readSchedule(values, &field);
+    } catch (const Error &e) {
+        throw Error(
+            QStringLiteral("“%1”：%2").arg(tables::workRules().fields[field].name, e.message()));
     }
-    return schedule;
+}
+
+std::optional<RuleProblem> ruleRecordProblem(const TableDef &def, const QList<QVariant> &values)
+{
+    int field = 0;
+    try {
+        if (def.fileName == tables::workRules().fileName) {
+            Schedule::Setting at{};
+            const QString problem = readSchedule(values, &field).problem(&at);
+            if (!problem.isEmpty())
+                return RuleProblem{int(at), problem};
+        } else if (def.fileName == tables::calendar().fileName) {
+            readEntry(values, &field);
+        }
+    } catch (const Error &e) {
+        return RuleProblem{field, e.message()};
+    }
+    return std::nullopt;
 }
 
 QList<QVariant> calendarRecord(const CalendarEntry &entry)

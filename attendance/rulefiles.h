@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
+
+struct TableDef;
 
 // The rules as they are kept: kqgz.DB (the school day) and jrap.DB (the calendar) beside the
 // five tables. A missing rule file stands for the default rules and is made with them when the
@@ -35,6 +38,17 @@ QList<QVariant> scheduleRecord(const Schedule &schedule);
 Schedule scheduleFromRecord(const QList<QVariant> &values);
 // A calendar entry as the values of a jrap.DB record without its record number.
 QList<QVariant> calendarRecord(const CalendarEntry &entry);
+
+// Why a record of kqgz.DB or jrap.DB (`def`), its values in the declared fields' order, could not
+// be used, by the checks and in the words of readRules: the index of the declared field at fault
+// and the reason. None when it can be used (a blank value of the schedule taking its default), or
+// when `def` is neither table.
+struct RuleProblem
+{
+    int field = 0;
+    QString what;
+};
+std::optional<RuleProblem> ruleRecordProblem(const TableDef &def, const QList<QVariant> &values);
 
 // "一二三四五" for Monday to Friday; weekdaysFromText gives -1 for text that names no weekdays
 // by those characters ("日" or "天" is Sunday).

@@ -28,32 +28,43 @@ qint64 Schedule::dailyMs() const
     return qint64(end - start - (lunchEnd - lunchStart)) * kMsPerSecond;
 }
 
-QString Schedule::problem() const
+QString Schedule::problem(Setting *at) const
 {
+    const auto wrong = [at](Setting setting, const QString &why) {
+        if (at)
+            *at = setting;
+        return why;
+    };
     if (start < 0 || end > kSecondsPerDay)
-        return QStringLiteral("上班和下班时间必须在一天之内。");
+        return wrong(start < 0 ? Setting::Start : Setting::End,
+                     QStringLiteral("上班和下班时间必须在一天之内。"));
     if (end <= start)
-        return QStringLiteral("下班时间必须晚于上班时间。");
+        return wrong(Setting::End, QStringLiteral("下班时间必须晚于上班时间。"));
     if (lunchEnd < lunchStart)
-        return QStringLiteral("午休结束时间不能早于午休开始时间。");
+        return wrong(Setting::LunchEnd, QStringLiteral("午休结束时间不能早于午休开始时间。"));
     // Equal ends mean no lunch break; where they stand then does not matter.
     if (lunchStart != lunchEnd && (lunchStart < start || lunchEnd > end))
-        return QStringLiteral("午休时间必须在上班时间之内。");
+        return wrong(lunchStart < start || lunchStart >= end ? Setting::LunchStart
+                                                             : Setting::LunchEnd,
+                     QStringLiteral("午休时间必须在上班时间之内。"));
     if (dailyMs() <= 0)
-        return QStringLiteral("除去午休，一天必须有工作时间。");
+        return wrong(Setting::LunchEnd, QStringLiteral("除去午休，一天必须有工作时间。"));
     if (lateGraceMinutes < 0)
-        return QStringLiteral("迟到宽限不能为负数。");
+        return wrong(Setting::LateGrace, QStringLiteral("迟到宽限不能为负数。"));
     if (earlyGraceMinutes < 0)
-        return QStringLiteral("早退宽限不能为负数。");
+        return wrong(Setting::EarlyGrace, QStringLiteral("早退宽限不能为负数。"));
     if (lateGraceMinutes * 60 * kMsPerSecond >= dailyMs())
-        return QStringLiteral("迟到宽限必须短于一天的工作时间。");
+        return wrong(Setting::LateGrace, QStringLiteral("迟到宽限必须短于一天的工作时间。"));
     if (earlyGraceMinutes * 60 * kMsPerSecond >= dailyMs())
-        return QStringLiteral("早退宽限必须短于一天的工作时间。");
+        return wrong(Setting::EarlyGrace, QStringLiteral("早退宽限必须短于一天的工作时间。"));
     return {};
 }
 
-QString CalendarEntry::problem() const
+QString CalendarEntry::problem(bool *lastWrong) const
 {
+    // Every problem but the first's is the last day's.
+    if (lastWrong)
+        *lastWrong = first.isValid();
     if (!first.isValid())
         return QStringLiteral("开始日期为空。");
     if (!last.isValid())

@@ -26,13 +26,17 @@ struct Schedule
     // Bit d - 1 set for a working weekday d (QDate::dayOfWeek: 1 Monday to 7 Sunday).
     unsigned weekdays = 0x1f;
 
+    // The settings above, in their order.
+    enum class Setting { Start, End, LunchStart, LunchEnd, LateGrace, EarlyGrace, Weekdays };
+
     bool worksOn(int dayOfWeek) const { return (weekdays >> (dayOfWeek - 1)) & 1u; }
     // The working time of one day: end - start - lunch.
     qint64 dailyMs() const;
     // Why the schedule cannot be used, in words for the clerk; empty when it can: the end not
     // after the start, a lunch break outside the day or ending before it starts, a grace below
-    // zero or not shorter than the working day.
-    QString problem() const;
+    // zero or not shorter than the working day. *at, when given, is set to the setting at fault:
+    // of two that disagree, the one the words say must change.
+    QString problem(Setting *at = nullptr) const;
 
     bool operator==(const Schedule &) const = default;
 };
@@ -49,8 +53,9 @@ struct CalendarEntry
     QString note;
 
     // Why the entry cannot be used (a blank first or last day, the last day before the first);
-    // empty when it can. Such an entry decides nothing.
-    QString problem() const;
+    // empty when it can. Such an entry decides nothing. *lastWrong, when given, says whether
+    // the last day is the one at fault rather than the first.
+    QString problem(bool *lastWrong = nullptr) const;
 };
 
 // The text that stands for a mark in the calendar file and the window: "休" or "班".

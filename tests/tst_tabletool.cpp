@@ -1,6 +1,7 @@
 // vantorel-tables, run as a user runs it, on table files and on a server alike.
 #include "tests/testsupport.h"
 
+#include "attendance/rulefiles.h"
 #include "data/tables.h"
 #include "platform/db/pgsession.h"
 #include "platform/db/tablestore.h"
@@ -77,6 +78,8 @@ private slots:
     void importAddsRecordsThatExportGivesBack();
     void refusedImportChangesNothing_data();
     void refusedImportChangesNothing();
+    void addingToATableWithoutNumbersLeft_data();
+    void addingToATableWithoutNumbersLeft();
     void summaryOfAMonth();
     void summaryRefusesWhatItCannotDo_data();
     void summaryRefusesWhatItCannotDo();
@@ -225,6 +228,12 @@ void TableToolTest::refusedImportChangesNothing_data()
     QTest::newRow("record number 0") << "jbjl.DB"
                                      << "记录号,员工号\n5,1\n0,2\n"
                                      << "line 3, field '记录号': a record number must be 1 or more";
+    // The table would have no number left for the next record the program adds.
+    QTest::newRow("the highest record number")
+        << "ccjl.DB"
+        << "记录号,员工号\n2147483646,1\n2147483647,2\n"
+        << "line 3, field '记录号': 2147483647 is the highest record number there is: the table "
+           "would have none left for a record added after it";
     QTest::newRow("staff number taken")
         << "ryxx.DB"
         << "员工号,姓名\n5,甲\n5,乙\n"
@@ -245,6 +254,35 @@ void TableToolTest::refusedImportChangesNothing_data()
     QTest::newRow("quote not closed") << "jbjl.DB"
                                       << "员工号,加班时间\n1,\"2小时\n"
                                       << "line 2: a quoted field is not closed";
+    // Rules the summary could not use, refused as it would refuse them.
+    QTest::newRow("start after the end") << "kqgz.DB"
+                                         << "上班时间,下班时间\n09:00,18:00\n18:00,08:00\n"
+                                         << "line 3, field '下班时间': 下班时间必须晚于上班时间。";
+    QTest::newRow("grace of 600 minutes")
+        << "kqgz.DB"
+        << "迟到宽限分钟\n10\n600\n"
+        << "line 3, field '迟到宽限分钟': 迟到宽限必须短于一天的工作时间。";
+    QTest::newRow("grace below zero") << "kqgz.DB"
+                                      << "早退宽限分钟\n0\n-5\n"
+                                      << "line 3, field '早退宽限分钟': 早退宽限不能为负数。";
+    QTest::newRow("lunch after the day")
+        << "kqgz.DB"
+        << "午休开始,午休结束\n11:30,12:30\n18:00,19:00\n"
+        << "line 3, field '午休开始': 午休时间必须在上班时间之内。";
+    QTest::newRow("time in words")
+        << "kqgz.DB"
+        << "上班时间\n8:30\n8点\n"
+        << "line 3, field '上班时间': “8点”不是时刻，应写作 08:00 或 08:00:30。";
+    QTest::newRow("weekdays in English") << "kqgz.DB"
+                                         << "工作日\n一二三四五六\nMon\n"
+                                         << "line 3, field '工作日': “Mon”不是星期几";
+    QTest::newRow("calendar type X") << "jrap.DB"
+                                     << "开始日期,类型\n2026-10-01,休\n2026-10-02,X\n"
+                                     << "line 3, field '类型': 类型“X”不是“休”或“班”。";
+    QTest::newRow("calendar end before its start")
+        << "jrap.DB"
+        << "开始日期,结束日期,类型\n2026-10-01,2026-10-07,休\n2026-10-07,2026-10-01,班\n"
+        << "line 3, field '结束日期': 结束日期早于开始日期。";
 }
 
 void TableToolTest::refusedImportChangesNothing()
@@ -253,8 +291,10 @@ void TableToolTest::refusedImportChangesNothing()
     QFETCH(QString, csv);
     QFETCH(QString, error);
     AttendanceFolder folder;
+    // A record stored already (the rule tables' are those that create makes).
     const QString table = QFileInfo(file).completeBaseName();
-    folder.sql(file, QStringLiteral("INSERT INTO %1 (员工号) VALUES (99)").arg(table));
+    if (tables::byFileName(file)->field(QStringLiteral("员工号")))
+        folder.sql(file, QStringLiteral("INSERT INTO %1 (员工号) VALUES (99)").arg(table));
     const QStringList named = ::table(folder, file);
     const QString before = tool(QStringList{"export"} + named).out;
 
@@ -262,6 +302,55 @@ void TableToolTest::refusedImportChangesNothing()
     const Run run = tool(QStringList{"import"} + named + QStringList{writeCsv(dir, csv)});
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(tableText(folder, file) + ": " + error), qPrintable(run.err));
+    QCOMPARE(tool(QStringList{"export"} + named).out, before);
+}
+
+void TableToolTest::addingToATableWithoutNumbersLeft_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("place"); // what the message says between the table and the words
+    QTest::newRow("import") << "ccjl.DB"
+                            << ": line 2: ";
+    QTest::newRow("punches") << "cqjl.DB"
+                             << "，第 1 行：";
+    QTest::newRow("calendar saved") << "jrap.DB"
+                                    << "";
+}
+
+void TableToolTest::addingToATableWithoutNumbersLeft()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, place);
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组')");
+    folder.useUpNumbers(file, "记录号", false);
+    const QStringList named = table(folder, file);
+    const QString before = tool(QStringList{"export"} + named).out;
+
+    QTemporaryDir dir;
+    QString error;
+    if (file == u"jrap.DB") {
+        // As the rules window saves a calendar entry added to it.
+        attendance::Rules rules = attendance::readRules(folder.path());
+        rules.calendar << attendance::CalendarEntry{0, QDate(2026, 10, 1), QDate(2026, 10, 7),
+                                                    attendance::CalendarEntry::Mark::DayOff,
+                                                    QStringLiteral("国庆节")};
+        error = errorOf([&] { attendance::writeRules(folder.path(), rules); });
+    } else {
+        const bool punches = file == u"cqjl.DB";
+        const QString input = dir.filePath("input.txt");
+        QFile f(input);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(punches ? "1\t2026-11-02 08:00:00\t0\n" : "员工号,出差开始时间\n1,2026-11-02\n");
+        f.close();
+        const Run run =
+            tool(QStringList{punches ? "punches" : "import"} + named + QStringList{input});
+        QCOMPARE(run.code, 1);
+        error = run.err;
+    }
+    QVERIFY2(error.contains(tableText(folder, file)) &&
+                 error.contains(place + "记录号已用尽: the field '记录号' has reached 2147483647"),
+             qPrintable(error));
     QCOMPARE(tool(QStringList{"export"} + named).out, before);
 }
 

@@ -306,6 +306,15 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
                    ? where0 + QStringLiteral("line %1: ").arg(line)
                    : where0 + QStringLiteral("line %1, field '%2': ").arg(line).arg(field);
     };
+    // A rule table takes only the rules that the summary can use, checked as it reads them.
+    const bool rules = isRuleFile(table.def());
+    const auto checkRules = [&](qint64 line, const fieldtext::StoredValue *values) {
+        QList<QVariant> record(table.def().fields.size());
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            record[indexes[i]] = fieldtext::valueOf(*fields[i], values[i]);
+        if (const auto problem = attendance::ruleRecordProblem(table.def(), record))
+            throw Error(where(line, table.def().fields[problem->field].name) + problem->what);
+    };
     qint64 count = 0;
     table.store().load(indexes, where, [&](TableStore::Loader &loader) {
         std::vector<fieldtext::StoredValue> values(size_t(fields.size()));
@@ -330,6 +339,8 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
                     throw Error(where(line, fields[i]->name) + e.message());
                 }
             }
+            if (rules)
+                checkRules(line, values.data());
             loader.add(values.data(), line);
             ++count;
         }

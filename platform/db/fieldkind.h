@@ -26,6 +26,9 @@ enum class KindFamily { Integer, String, DateTime, Float, Boolean, Binary, Unkno
 QString kindName(FieldKind kind);
 KindFamily kindFamily(FieldKind kind);
 
+// The highest number an AutoInc field holds: a table that has given it numbers no more records.
+constexpr qint64 kHighestAutoNumber = 2147483647;
+
 // A declared field. Size counts GBK bytes and matters for String fields only.
 struct FieldDef
 {

@@ -132,6 +132,21 @@ QString displayText(const FieldDef &field, const QVariant &value, const LocaleSe
     return value.toString();
 }
 
+QVariant valueOf(const FieldDef &field, const StoredValue &stored)
+{
+    if (stored.type != StoredValue::Text)
+        return stored.type == StoredValue::Number ? QVariant(stored.number) : QVariant();
+    const QString text = QString::fromUtf8(stored.text);
+    switch (field.kind) {
+    case FieldKind::Date:
+        return isotext::toDate(text);
+    case FieldKind::DateTime:
+        return isotext::toDateTime(text);
+    default:
+        return text;
+    }
+}
+
 QVariant valueFromText(const FieldDef &field, const QString &text, const LocaleSettings &locale)
 {
     if (text.isEmpty())
@@ -217,6 +232,11 @@ QVariant strictValueFromText(const FieldDef &field, const QString &text)
     const QVariant v = valueFromText(field, text, LocaleSettings::iso());
     if (field.kind == FieldKind::AutoInc && v.toLongLong() < 1)
         throw Error(QStringLiteral("a record number must be 1 or more"));
+    if (field.kind == FieldKind::AutoInc && v.toLongLong() >= kHighestAutoNumber) {
+        throw Error(QStringLiteral("%1 is the highest record number there is: the table would have "
+                                   "none left for a record added after it")
+                        .arg(v.toLongLong()));
+    }
     if (field.kind == FieldKind::String && gbk::byteLength(text) > field.size) {
         throw Error(QStringLiteral("'%1' takes %2 bytes, more than the field's %3")
                         .arg(text)
@@ -259,8 +279,9 @@ StoredValue strictStoredValue(const FieldDef &field, QByteArrayView utf8, QByteA
         qint64 v = 0;
         if (!readInteger(field, utf8, &v))
             break;
-        if (field.kind == FieldKind::SmallInt ? v >= -32768 && v <= 32767
-                                              : field.kind != FieldKind::AutoInc || v >= 1)
+        if (field.kind == FieldKind::SmallInt
+                ? v >= -32768 && v <= 32767
+                : field.kind != FieldKind::AutoInc || (v >= 1 && v < kHighestAutoNumber))
             return {StoredValue::Number, v, {}};
         break;
     }

@@ -33,8 +33,9 @@ int defaultDisplayWidth(const FieldDef &field);
 // The value of text written in the form that values are stored and exchanged in (whole numbers,
 // text, ISO dates and times as isotext reads them), converted by the rules of valueFromText but
 // strictly: text beyond a String field's size is refused rather than cut, and a record number
-// must be 1 or more, so that nothing converted here reads back as damaged. Empty text is blank.
-// Throws Error with the reason.
+// must be 1 or more, so that nothing converted here reads back as damaged, and below the highest
+// (kHighestAutoNumber), so that the table keeps a number for its next record. Empty text is
+// blank. Throws Error with the reason.
 QVariant strictValueFromText(const FieldDef &field, const QString &text);
 
 // A value in the form a table file stores it and CSV exchanges it: blank, a whole number (the
@@ -50,6 +51,8 @@ struct StoredValue
 
 // The stored form of a value. Its text lies in `buffer` (or in the value's own text).
 StoredValue storedValue(const FieldDef &field, const QVariant &value, QByteArray *buffer);
+// The value of the field that a stored form stands for, as storedValue gives it: the way back.
+QVariant valueOf(const FieldDef &field, const StoredValue &stored);
 
 // strictValueFromText for UTF-8 text, giving straight away the stored form of the value that it
 // gives, or throwing the same Error: the same values are refused with the same reasons. Made for

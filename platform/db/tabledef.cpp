@@ -15,3 +15,12 @@ const FieldDef *TableDef::field(const QString &name) const
     }
     return nullptr;
 }
+
+int autoNumberedField(const QList<FieldDef> &fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields[i].kind == FieldKind::AutoInc)
+            return int(i);
+    }
+    return -1;
+}

@@ -17,3 +17,6 @@ struct TableDef
     QString baseName() const;
     const FieldDef *field(const QString &name) const;
 };
+
+// The index of the auto-numbered (AutoInc) field among `fields`, or -1 when none is.
+int autoNumberedField(const QList<FieldDef> &fields);

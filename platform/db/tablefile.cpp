@@ -339,6 +339,14 @@ QString keyUsedInFile(const QString &path, const QString &value, const QString &
         .arg(path, keyUsed(value, field));
 }
 
+QString numbersUsedUp(const QString &field)
+{
+    return QStringLiteral("记录号已用尽: the field '%1' has reached %2, the highest record number "
+                          "there is, so the table can take no more records")
+        .arg(field)
+        .arg(kHighestAutoNumber);
+}
+
 QString recordLocked(const QString &path)
 {
     return QStringLiteral("Table file '%1': record locked by another user; try again when it is "

@@ -88,6 +88,9 @@ QString valueDoesNotFit(const QString &path, qint64 record, const QString &field
 QString keyUsed(const QString &value, const QString &field = QString());
 // The same refusal of a write to the file at `path`.
 QString keyUsedInFile(const QString &path, const QString &value, const QString &field);
+// A record added without a number to a table whose auto-numbered field `field` has given the
+// highest number it holds (kHighestAutoNumber): there is none left for it.
+QString numbersUsedUp(const QString &field);
 // A record that another program holds locked.
 QString recordLocked(const QString &path);
 // The lock file of a table file cannot serve; `what` says why.

@@ -121,8 +121,48 @@ qint64 TableFileStore::insert(const QList<QVariant> &values)
     for (int i : std::as_const(m_stmts->insertFields))
         tablefile::bindValue(insert, index++, m_fields[i], values[i]);
     // One statement outside any transaction is a transaction of its own, on disk when it returns.
-    write(insert, values, m_stmts->insertFields);
+    try {
+        write(insert, values, m_stmts->insertFields);
+    } catch (const Error &e) {
+        const QString usedUp = (e.code() & 0xff) == SQLITE_CONSTRAINT ? numbersUsedUp() : QString();
+        if (usedUp.isEmpty())
+            throw;
+        throw Error::storage(
+            QStringLiteral("Table file '%1': %2; nothing was stored").arg(m_file.path, usedUp),
+            e.code(), m_file.path);
+    }
     return sqlite3_last_insert_rowid(m_session->handle());
+}
+
+QString TableFileStore::numbersUsedUp() const
+{
+    const int field = autoNumberedField(m_fields);
+    if (field < 0)
+        return {};
+    sqlite3 *db = m_session->handle();
+    // SQLite numbers a record after the highest number stored and, in a table that counts its
+    // numbers (AUTOINCREMENT, which keeps sqlite_sequence), after the highest it ever gave.
+    const QByteArray schema = m_file.schema.toUtf8();
+    const bool counted =
+        sqlite3_table_column_metadata(db, schema.constData(), "sqlite_sequence", "seq", nullptr,
+                                      nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+    try {
+        SqliteStatement highest(
+            db, QStringLiteral("SELECT max(coalesce((SELECT max(%1) FROM %2), 0), %3)")
+                    .arg(m_stmts->sql.key(), m_stmts->sql.qualified(),
+                         counted ? QStringLiteral("coalesce((SELECT seq FROM %1.sqlite_sequence "
+                                                  "WHERE name = ?1), 0)")
+                                       .arg(sqlite::quoted(m_file.schema))
+                                 : QStringLiteral("0")));
+        if (counted)
+            highest.bindText(1, m_file.table);
+        highest.step();
+        if (highest.columnInt(0) >= kHighestAutoNumber)
+            return tablefile::numbersUsedUp(m_fields[field].name);
+    } catch (const Error &) {
+        // A table that cannot be looked at is told of by the failure that led here.
+    }
+    return {};
 }
 
 TableStore::Update TableFileStore::update(qint64 key, const QList<QVariant> &values,
@@ -279,9 +319,21 @@ private:
         if (clash >= 0)
             throw Error(m_place(line(row), m_fields[clash]->name) +
                         tablefile::keyUsed(shown(row, clash)));
-        if ((e.code() & 0xff) == SQLITE_CONSTRAINT)
-            throw Error(m_place(line(row), QString()) + e.message());
+        if ((e.code() & 0xff) == SQLITE_CONSTRAINT) {
+            const QString usedUp = numbered(row) ? QString() : m_store.numbersUsedUp();
+            throw Error(m_place(line(row), QString()) + (usedUp.isEmpty() ? e.message() : usedUp));
+        }
         throw tablefile::inFile(e, m_store.m_file.path);
+    }
+
+    // Whether queued record `row` gives its number rather than taking the next.
+    bool numbered(qsizetype row) const
+    {
+        for (qsizetype i = 0; i < m_fields.size(); ++i) {
+            if (m_fields[i]->kind == FieldKind::AutoInc)
+                return value(row, i).type != fieldtext::StoredValue::Blank;
+        }
+        return false;
     }
 
     const TableFileStore &m_store;

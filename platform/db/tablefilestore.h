@@ -47,6 +47,9 @@ private:
     void write(SqliteStatement &stmt, const QList<QVariant> &values, const QList<int> &fields);
     [[noreturn]] void fail(const Error &e, const QList<QVariant> &values,
                            const QList<int> &fields) const;
+    // Why a record added without a number finds none, when the auto-numbered field has given the
+    // highest it holds (tablefile::numbersUsedUp); "" when it has not.
+    QString numbersUsedUp() const;
     // Runs a statement that gives one whole number, or none when it gives no row.
     std::optional<qint64> number(const QString &sql, const SqlParameters &parameters,
                                  const std::function<void(SqliteStatement &)> &bind = {});

@@ -102,7 +102,7 @@ public:
 
     // Stores a new record and returns its key; an auto-numbered field's value is ignored.
     // Durable when it returns; throws and stores nothing when refused (a key value already
-    // used, a value the storage refuses, a write that fails).
+    // used, a value the storage refuses, no number left for the record, a write that fails).
     virtual qint64 insert(const QList<QVariant> &values) = 0;
     // Stores the fields marked in `assigned` of the record of `key`, leaving the others as
     // stored. Missing, storing nothing, when there is no record of `key` (deleted meanwhile);
@@ -138,8 +138,8 @@ public:
         virtual ~Loader() = default;
         // Queues a record: the values of the fields given to load(), in their stored form (their
         // text is copied). Queued records are stored at the latest when the work ends. Throws why
-        // a record was refused: a key value already used or a value the storage refuses,
-        // prefixed with its place.
+        // a record was refused: a key value already used, a value the storage refuses or, for a
+        // record without its number, none left to give it; prefixed with its place.
         virtual void add(const fieldtext::StoredValue *values, qint64 line) = 0;
         // The same for values in the fields' kinds.
         void add(const QList<QVariant> &values, qint64 line);

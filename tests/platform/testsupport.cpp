@@ -266,6 +266,26 @@ void TableFolder::endConnections() const
                        "datname = current_database() AND pid <> pg_backend_pid()"));
 }
 
+void TableFolder::useUpNumbers(const QString &fileName, const QString &field, bool kept) const
+{
+    const QString table = fileName.section(u'.', 0, 0).toLower();
+    const QString column = m_server ? field.toLower() : field;
+    sql(fileName, QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES (%3)")
+                      .arg(table, column)
+                      .arg(kHighestAutoNumber));
+    if (!kept) {
+        sql(fileName, QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = %3")
+                          .arg(table, column)
+                          .arg(kHighestAutoNumber));
+    }
+    // A server's counter goes on from where it stands, whatever number a record was given.
+    if (m_server) {
+        sql(fileName, QStringLiteral("SELECT setval(pg_get_serial_sequence('\"%1\"', '%2'), %3)")
+                          .arg(table, column)
+                          .arg(kHighestAutoNumber));
+    }
+}
+
 QString TableFolder::storedValues(const QString &fileName, const QString &field, int limit) const
 {
     const QString table = fileName.section(u'.', 0, 0);

@@ -134,6 +134,10 @@ public:
     // On a server, ends every other connection to the database, as a restart of the server or a
     // network fault would: their sessions, and the record locks they held, are gone.
     void endConnections() const;
+    // Numbers a record of the table with the highest number there is, as another program might,
+    // so that the table has no number left; `field` is its auto-numbered field. Unless `kept`,
+    // the record is deleted again, its number staying given.
+    void useUpNumbers(const QString &fileName, const QString &field, bool kept) const;
     // The first column of the first row a query gives, as text.
     QString scalar(const QString &fileName, const QString &query) const;
     // Every row a query gives, each value as text, a null QString for NULL.

@@ -1,4 +1,5 @@
 // Datasets over table files: states, the settle rule, storing, and what the controls see.
+#include "platform/db/tablestore.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
@@ -82,6 +83,7 @@ private slots:
     void settleCollectsPendingTextFromControls();
     void failedPostKeepsTheRecordPending_data();
     void failedPostKeepsTheRecordPending();
+    void postIntoATableWithoutNumbersLeft();
     void storedValuesThatDoNotFitAreReported();
     void closingDropsThePendingRecord();
     void postAfterAChangeWithoutTheLock();
@@ -424,6 +426,24 @@ void DataSetTest::failedPostKeepsTheRecordPending()
     s.table.Post();
     QCOMPARE(folder.storedValues("items.DB", "Code"), QStringLiteral("1,2"));
     QCOMPARE(folder.storedValues("items.DB", "Name"), QStringLiteral("甲,乙"));
+}
+
+void DataSetTest::postIntoATableWithoutNumbersLeft()
+{
+    TableFolder folder;
+    folder.useUpNumbers("items.DB", "No", true);
+    Items s(folder.path());
+    s.table.Append();
+    s.table.FieldByName("Name")->setText("乙");
+    const QString error = errorOf([&] { s.table.Post(); });
+    QVERIFY2(error.contains(tableLocation(folder.path(), "items.DB")) &&
+                 error.contains("记录号已用尽: the field 'No' has reached 2147483647") &&
+                 error.contains("nothing was stored"),
+             qPrintable(error));
+    // What was typed stays, as after any refused post.
+    QCOMPARE(s.table.State(), DataSetState::Insert);
+    QCOMPARE(s.table.FieldByName("Name")->DisplayText(), QStringLiteral("乙"));
+    QCOMPARE(folder.storedValues("items.DB", "No"), QStringLiteral("2147483647"));
 }
 
 void DataSetTest::storedValuesThatDoNotFitAreReported()

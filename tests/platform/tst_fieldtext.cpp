@@ -622,6 +622,8 @@ void TestFieldText::strictStoredValue_data()
     add("large too large", FieldKind::LargeInt, 0, "9223372036854775808");
     add("record number", FieldKind::AutoInc, 0, "1");
     add("record number 0", FieldKind::AutoInc, 0, "0");
+    add("record number below the highest", FieldKind::AutoInc, 0, "2147483646");
+    add("the highest record number", FieldKind::AutoInc, 0, "2147483647");
     add("ascii", FieldKind::String, 4, "ab c");
     add("ascii too long", FieldKind::String, 4, "abcde");
     add("chinese", FieldKind::String, 4, "出入");

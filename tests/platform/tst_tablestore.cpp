@@ -14,6 +14,8 @@ private slots:
     void loadKeepsRecordNumbers();
     void oneTransaction_data();
     void oneTransaction();
+    void addingWithoutNumbersLeft_data();
+    void addingWithoutNumbersLeft();
 };
 
 namespace {
@@ -109,6 +111,46 @@ void TableStoreTest::oneTransaction()
             numbers << r.values[0].toString();
         QCOMPARE(numbers.join(u','), QStringLiteral("4,5,6"));
     }
+}
+
+void TableStoreTest::addingWithoutNumbersLeft_data()
+{
+    QTest::addColumn<bool>("kept"); // whether the record numbered last is still there
+    QTest::addColumn<bool>("load"); // records loaded, or one inserted
+    QTest::newRow("inserted, the last number's record there") << true << false;
+    QTest::newRow("inserted, the last number's record deleted") << false << false;
+    QTest::newRow("loaded, the last number's record there") << true << true;
+    QTest::newRow("loaded, the last number's record deleted") << false << true;
+}
+
+void TableStoreTest::addingWithoutNumbersLeft()
+{
+    QFETCH(bool, kept);
+    QFETCH(bool, load);
+    TableFolder folder;
+    folder.useUpNumbers("items.DB", "No", kept);
+    const QString before = folder.storedValues("items.DB", "No");
+    const auto store = openDeclaredTable(folder.path(), testtable::def());
+
+    const QString error = errorOf([&] {
+        if (!load) {
+            store->insert(QList<QVariant>(5));
+            return;
+        }
+        store->load(
+            store->insertableFields(),
+            [](qint64 line, const QString &) { return QStringLiteral("line %1: ").arg(line); },
+            [&](TableStore::Loader &loader) {
+                for (int i = 1; i <= 200; ++i)
+                    loader.add(QList<QVariant>{i, QVariant(), QVariant(), QVariant()}, i);
+            });
+    });
+    // Said in words, rather than as the check that the number beyond the highest fails.
+    const QString usedUp = QStringLiteral("记录号已用尽: the field 'No' has reached 2147483647");
+    QVERIFY2(error.contains(usedUp), qPrintable(error));
+    QVERIFY2(error.contains(load ? QStringLiteral("line 1: ") + usedUp : store->location()),
+             qPrintable(error));
+    QCOMPARE(folder.storedValues("items.DB", "No"), before);
 }
 
 QTEST_MAIN(TableStoreTest)
