@@ -352,7 +352,7 @@ OutputFile::OutputFile(const QString &path, const QString &failure)
         fail(EISDIR);
     // A file its owner marked read-only is not replaced behind that mark.
     if (info.exists() &&
-        (!(info.permissions() & (QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)) ||
+        (!(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) ||
          ::access(QFile::encodeName(target).constData(), W_OK) != 0))
         fail(EACCES);
     if (info.exists() && !info.isFile())
