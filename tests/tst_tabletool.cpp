@@ -24,9 +24,9 @@ struct Run
     QString err;
 };
 
-// The tool run with `args`; code -1 when it crashed. With `memory`, it may take no more address
-// space than that many bytes.
-Run tool(const QStringList &args, qint64 memory = 0)
+// The tool run with `args` and `input` on its standard input; code -1 when it crashed. With
+// `memory`, it may take no more address space than that many bytes.
+Run tool(const QStringList &args, qint64 memory = 0, const QByteArray &input = QByteArray())
 {
     QProcess p;
 #if defined(__SANITIZE_ADDRESS__)
@@ -41,6 +41,8 @@ Run tool(const QStringList &args, qint64 memory = 0)
     } else {
         p.start(QStringLiteral(VANTOREL_TABLES_TOOL), args);
     }
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()),
@@ -306,22 +308,26 @@ void TableToolTest::refusedImportChangesNothing()
 void TableToolTest::importReadsWhatOtherProgramsWrite_data()
 {
     QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("piped"); // read from a pipe, which can be read only once
     const QString text = QStringLiteral("员工号,姓名,部门\r\n7,张三,语文组\r\n");
-    QTest::newRow("UTF-8") << text.toUtf8();
-    QTest::newRow("GBK") << gbk(text);
-    QTest::newRow("UTF-16LE") << "\xFF\xFE" + encoded(QStringConverter::Utf16LE, text);
-    QTest::newRow("UTF-16BE") << "\xFE\xFF" + encoded(QStringConverter::Utf16BE, text);
+    QTest::newRow("UTF-8") << text.toUtf8() << false;
+    QTest::newRow("GBK") << gbk(text) << false;
+    QTest::newRow("GBK through a pipe") << gbk(text) << true;
+    QTest::newRow("UTF-16LE") << "\xFF\xFE" + encoded(QStringConverter::Utf16LE, text) << false;
+    QTest::newRow("UTF-16BE") << "\xFE\xFF" + encoded(QStringConverter::Utf16BE, text) << false;
     QTest::newRow("blanks around a number")
-        << QByteArray("\xEF\xBB\xBF员工号,姓名,部门\n 7 ,张三,语文组\n");
+        << QByteArray("\xEF\xBB\xBF员工号,姓名,部门\n 7 ,张三,语文组\n") << false;
 }
 
 void TableToolTest::importReadsWhatOtherProgramsWrite()
 {
     QFETCH(QByteArray, csv);
+    QFETCH(bool, piped);
     AttendanceFolder folder;
     QTemporaryDir dir;
-    const Run run =
-        tool(QStringList{"import"} + table(folder, "ryxx.DB") + QStringList{writeBytes(dir, csv)});
+    const Run run = tool(QStringList{"import"} + table(folder, "ryxx.DB") +
+                             QStringList{piped ? "/dev/stdin" : writeBytes(dir, csv)},
+                         0, piped ? csv : QByteArray());
     QVERIFY2(run.code == 0, qPrintable(run.err));
     QCOMPARE(tool(QStringList{"export"} + table(folder, "ryxx.DB")).out,
              QStringLiteral("员工号,姓名,部门\n7,张三,语文组\n"));

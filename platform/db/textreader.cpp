@@ -192,10 +192,12 @@ QString encodingName(TextEncoding encoding)
 
 TextEncoding detectEncoding(QIODevice &file)
 {
-    file.seek(0);
-    const QByteArray sample = file.read(kSample);
-    file.seek(0);
-    const bool whole = sample.size() < kSample;
+    // A look that reads nothing away: a pipe's bytes stay in the device's buffer for the reader.
+    if (!file.isSequential())
+        file.seek(0);
+    const QByteArray sample = file.peek(kSample);
+    // A pipe may give less than there is.
+    const bool whole = sample.size() < kSample && !file.isSequential();
     const QString name = fileText(file);
     const QByteArrayView start = QByteArrayView(sample).first(std::min(sample.size(), kChunk));
     const auto notText = [&](const QString &why) {

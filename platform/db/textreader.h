@@ -16,7 +16,8 @@ QString encodingName(TextEncoding encoding);
 
 // The encoding of the text in `file`, told by its byte-order mark or else by its first
 // megabytes (UTF-8 when they read as UTF-8, else GBK); the rest of the file is not looked at.
-// Goes back to the start of the file. Throws Error, naming the file, when its start is not text
+// Reads nothing away (a file goes back to its start; a pipe keeps what was looked at in the
+// device's buffer). Throws Error, naming the file, when its start is not text
 // in one of the encodings: it holds a NUL byte, or no line break in its first megabyte, it seems
 // to be UTF-16 without a byte-order mark, it is UTF-8 but for a byte, or it reads as neither
 // UTF-8 nor GBK; the message names the line where it can.
