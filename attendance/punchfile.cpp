@@ -7,18 +7,14 @@
 
 #include <QDate>
 #include <QIODevice>
-#include <QStringDecoder>
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace attendance {
 
 namespace {
-
-constexpr qint64 kChunk = 1 << 20;
-// A value quoted in a message is cut to this many characters: a line of binary junk can be long.
-constexpr qsizetype kQuotedMost = 40;
 
 bool isBlank(char c)
 {
@@ -48,36 +44,11 @@ bool blankRecord(const std::vector<std::string> &fields)
     return true;
 }
 
-// Text of the file's encoding as a QString. GBK through Qt's converter, which knows it where Qt
-// is built with ICU (as Debian's is).
-class Decoder
+// A value as a message quotes it.
+QString quoted(QByteArrayView bytes)
 {
-public:
-    explicit Decoder(TextEncoding encoding)
-    {
-        if (encoding == TextEncoding::Gbk) {
-            m_gbk = QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
-            if (!m_gbk.isValid())
-                throw Error(
-                    QStringLiteral("这台电脑上的 Qt 不认识 GBK 编码，请把文件存为 UTF-8 再导入"));
-        }
-    }
-    QString operator()(QByteArrayView bytes)
-    {
-        return m_gbk.isValid() ? QString(m_gbk(bytes)) : QString::fromUtf8(bytes);
-    }
-    // A value as a message quotes it.
-    QString quoted(QByteArrayView bytes)
-    {
-        QString text = (*this)(trimmed(bytes));
-        if (text.size() > kQuotedMost)
-            text = text.left(kQuotedMost) + u'…';
-        return QStringLiteral("“%1”").arg(text);
-    }
-
-private:
-    QStringDecoder m_gbk;
-};
+    return QStringLiteral("“%1”").arg(fieldtext::excerpt(QString::fromUtf8(trimmed(bytes))));
+}
 
 // Reads `least` to `most` digits (`most` below 10) at `at`, moving past them; -1 when there
 // are fewer.
@@ -158,23 +129,6 @@ FilePunch::Kind kindFromText(const QString &text)
     return FilePunch::Kind::Unknown;
 }
 
-// The file's first line that is not blank (its first megabyte at most), without its line break
-// and a byte-order mark.
-QByteArray firstLine(QIODevice &file)
-{
-    for (;;) {
-        QByteArray line = file.readLine(kChunk);
-        if (line.isEmpty())
-            return {};
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (line.startsWith("\xEF\xBB\xBF"))
-            line.remove(0, 3);
-        if (!trimmed(line).isEmpty())
-            return line;
-    }
-}
-
 bool isNumber(QByteArrayView text)
 {
     text = trimmed(text);
@@ -195,12 +149,15 @@ private:
     QIODevice &m_file;
 };
 
-// Reads one file's records after the header: each with its line number and columns.
+// Reads one file's records: each with its line number and columns, as UTF-8. A byte that is
+// not of the encoding reads as U+FFFD: nothing of a punch file is stored as text, so such a byte
+// spoils only the value it is in, which then does not read and is named with its line.
 class Reader
 {
 public:
-    Reader(QIODevice &file, PunchFormat format)
-        : m_reader(file, format == PunchFormat::Csv ? ',' : '\t', format == PunchFormat::Csv)
+    Reader(QIODevice &file, PunchFormat format, TextEncoding encoding)
+        : m_text(file, encoding, TextReader::Bad::Replace),
+          m_reader(m_text, format == PunchFormat::Csv ? ',' : '\t', format == PunchFormat::Csv)
     {
     }
     // The next record that is not blank; false at the end.
@@ -216,6 +173,7 @@ public:
     const std::vector<std::string> &fields() const { return m_fields; }
 
 private:
+    TextReader m_text;
     CsvReader m_reader;
     std::vector<std::string> m_fields;
 };
@@ -225,7 +183,7 @@ class PunchParser
 {
 public:
     explicit PunchParser(const PunchFileLayout &layout)
-        : m_layout(layout), m_decode(layout.encoding), m_staffField(tables::attendance().fields[1])
+        : m_layout(layout), m_staffField(tables::attendance().fields[1])
     {
         const PunchColumns &c = layout.columns;
         m_needed = layout.format == PunchFormat::AttendanceLog
@@ -255,7 +213,7 @@ public:
             punch.at = dateTimeFromText(text);
             if (punch.at < 0) {
                 return QStringLiteral("日期时间%1读不出，应写作 YYYY-MM-DD HH:MM:SS")
-                    .arg(m_decode.quoted(text));
+                    .arg(quoted(text));
             }
         } else {
             const QByteArrayView date = view(fields[size_t(c.date)]);
@@ -263,12 +221,11 @@ public:
             const qint64 day = dateFromText(date);
             if (day < 0) {
                 return QStringLiteral("日期%1读不出，应写作 YYYY-MM-DD 或 YYYY/M/D")
-                    .arg(m_decode.quoted(date));
+                    .arg(quoted(date));
             }
             const qint64 seconds = timeFromText(time);
             if (seconds < 0) {
-                return QStringLiteral("时间%1读不出，应写作 HH:MM 或 HH:MM:SS")
-                    .arg(m_decode.quoted(time));
+                return QStringLiteral("时间%1读不出，应写作 HH:MM 或 HH:MM:SS").arg(quoted(time));
             }
             punch.at = day * kSecondsPerDay + seconds;
         }
@@ -278,15 +235,15 @@ public:
                          : status == QByteArrayView("1") ? FilePunch::Kind::Out
                                                          : FilePunch::Kind::Unknown;
             if (punch.kind == FilePunch::Kind::Unknown) {
-                return QStringLiteral("状态%1不是 0（入）或 1（出）").arg(m_decode.quoted(status));
+                return QStringLiteral("状态%1不是 0（入）或 1（出）").arg(quoted(status));
             }
         } else if (c.inOut >= 0) {
             const QByteArrayView text = view(fields[size_t(c.inOut)]);
-            punch.kind = kindFromText(m_decode(text));
+            punch.kind = kindFromText(QString::fromUtf8(text));
             if (punch.kind == FilePunch::Kind::Unknown) {
                 return QStringLiteral("出入%1读不出，应为 入、出（或 上班、下班，签到、签退，in、"
                                       "out，0、1）")
-                    .arg(m_decode.quoted(text));
+                    .arg(quoted(text));
             }
         } else {
             punch.kind = FilePunch::Kind::Unknown;
@@ -301,14 +258,8 @@ private:
         text = trimmed(text);
         if (text.isEmpty())
             return QStringLiteral("员工号是空的");
-        bool ascii = true;
-        for (const char c : text)
-            ascii = ascii && uchar(c) < 0x80;
         try {
-            // ASCII is the same text in UTF-8 and GBK; anything else is decoded first.
-            number = ascii ? int(fieldtext::strictStoredValue(m_staffField, text, &m_buffer).number)
-                           : int(fieldtext::strictValueFromText(m_staffField, m_decode(text))
-                                     .toLongLong());
+            number = int(fieldtext::strictStoredValue(m_staffField, text, &m_buffer).number);
         } catch (const Error &e) {
             return QStringLiteral("员工号：") + e.message();
         }
@@ -316,7 +267,6 @@ private:
     }
 
     const PunchFileLayout &m_layout;
-    Decoder m_decode;
     const FieldDef &m_staffField;
     QByteArray m_buffer;
     int m_needed = 0;
@@ -349,34 +299,16 @@ qint64 dateTimeFromText(QByteArrayView text)
     });
 }
 
-TextEncoding detectEncoding(QIODevice &file)
+PunchFormat guessFormat(QIODevice &file, TextEncoding encoding)
 {
     const Rewind rewind(file);
-    QByteArray chunk = file.read(kChunk);
-    TextEncoding encoding = TextEncoding::Utf8;
-    if (!chunk.startsWith("\xEF\xBB\xBF")) {
-        QStringDecoder utf8(QStringConverter::Utf8);
-        while (!chunk.isEmpty() && !utf8.hasError()) {
-            (void)QString(utf8(chunk));
-            chunk = file.read(kChunk);
-        }
-        if (utf8.hasError())
-            encoding = TextEncoding::Gbk;
-    }
-    return encoding;
-}
-
-PunchFormat guessFormat(QIODevice &file)
-{
-    const QByteArray line = [&] {
-        const Rewind rewind(file);
-        return firstLine(file);
-    }();
-    if (line.isEmpty())
+    // Split at tabs, as a log is.
+    Reader reader(file, PunchFormat::AttendanceLog, encoding);
+    if (!reader.next())
         throw Error(QStringLiteral("文件是空的，没有打卡记录"));
-    const QList<QByteArray> fields = line.split('\t');
-    const bool log = fields.size() >= 3 && isNumber(fields[0]) &&
-                     dateTimeFromText(fields[1]) >= 0 && isNumber(fields[2]);
+    const std::vector<std::string> &fields = reader.fields();
+    const bool log = fields.size() >= 3 && isNumber(view(fields[0])) &&
+                     dateTimeFromText(view(fields[1])) >= 0 && isNumber(view(fields[2]));
     return log ? PunchFormat::AttendanceLog : PunchFormat::Csv;
 }
 
@@ -384,23 +316,25 @@ PunchFileSample samplePunchFile(QIODevice &file, PunchFormat format, TextEncodin
                                 int rows)
 {
     const Rewind rewind(file);
-    Reader reader(file, format);
-    Decoder decode(encoding);
+    Reader reader(file, format, encoding);
     PunchFileSample sample;
-    const auto texts = [&] {
+    const auto texts = [&](qsizetype most) {
         QStringList list;
-        for (const std::string &f : reader.fields())
-            list << decode(view(f)).trimmed();
-        sample.columnCount = std::max(sample.columnCount, int(list.size()));
+        const std::vector<std::string> &fields = reader.fields();
+        for (size_t i = 0; i < fields.size() && qsizetype(i) < most; ++i)
+            list << fieldtext::excerpt(QString::fromUtf8(view(fields[i])).trimmed());
+        sample.columnCount =
+            std::max(sample.columnCount, int(std::min<size_t>(fields.size(), kSampleColumns)));
         return list;
     };
     if (format == PunchFormat::Csv) {
         if (!reader.next())
             throw Error(QStringLiteral("文件是空的，CSV 文件要有一行标题"));
-        sample.header = texts();
+        // Whole: a column is named by its number, also one beyond those shown.
+        sample.header = texts(std::numeric_limits<qsizetype>::max());
     }
     while (sample.rows.size() < rows && reader.next()) {
-        sample.rows << texts();
+        sample.rows << texts(kSampleColumns);
         sample.lines << reader.line();
     }
     return sample;
@@ -439,7 +373,7 @@ void readPunchFile(QIODevice &file, const PunchFileLayout &layout,
         throw Error(c.staff < 0 ? QStringLiteral("没有选员工号所在的列")
                                 : QStringLiteral("没有选日期所在的列"));
     file.seek(0);
-    Reader reader(file, layout.format);
+    Reader reader(file, layout.format, layout.encoding);
     PunchParser parser(layout);
     if (layout.format == PunchFormat::Csv && !reader.next())
         throw Error(QStringLiteral("文件是空的，CSV 文件要有一行标题"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/textreader.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -14,11 +16,11 @@ class QIODevice;
 //                   too (machines pad the staff number)
 //   CSV             a header row, then one punch a line in the columns the user chooses: staff
 //                   number, date and time (one column or two), and optionally in or out
-// Text is UTF-8 (with or without a byte-order mark) or GBK. Lines that are blank are passed over.
+// Text is in one of the encodings of TextEncoding (detectEncoding tells which). Lines that are
+// blank are passed over.
 namespace attendance {
 
 enum class PunchFormat { AttendanceLog, Csv };
-enum class TextEncoding { Utf8, Gbk };
 
 // The columns of a CSV file that hold a punch's parts, counted from 0; -1 for none. Without a
 // time column the date column holds the date and the time; without an in/out column a
@@ -58,25 +60,23 @@ struct FilePunch
     Kind kind = Kind::Unknown; // Unknown: the file has no in/out column
 };
 
-// The UTF-8 (with or without a byte-order mark) of the whole file, else GBK. Reads the device
-// to its end and goes back to its start.
-TextEncoding detectEncoding(QIODevice &file);
-
 // The format the first line that is not blank suggests: an attendance log when it is a
 // tab-separated number, date and time, and status, else CSV. Goes back to the start. Throws
-// Error when the file has no line that is not blank.
-PunchFormat guessFormat(QIODevice &file);
+// Error when the file has no line that is not blank, or its start does not read.
+PunchFormat guessFormat(QIODevice &file, TextEncoding encoding);
 
 // The start of a file as text, for a person to choose its columns: the header (CSV only) and
 // the first `rows` lines that are not blank, each split into its columns, with their line
-// numbers. Goes back to the
-// start. Throws Error when a CSV file has no header or a quoted field is not closed.
+// numbers: a text as much as a message quotes of it (fieldtext::excerpt), a row's first
+// kSampleColumns columns. Goes back to the start. Throws Error when a CSV file has no header, a
+// quoted field is not closed or a line is too long.
+constexpr int kSampleColumns = 100;
 struct PunchFileSample
 {
     QStringList header;
     QList<QStringList> rows;
     QList<qint64> lines; // the line number of each row, counted from 1
-    int columnCount = 0; // the most columns of a row or of the header
+    int columnCount = 0; // the most columns of a row or of the header, kSampleColumns at most
 };
 PunchFileSample samplePunchFile(QIODevice &file, PunchFormat format, TextEncoding encoding,
                                 int rows);
@@ -87,8 +87,9 @@ PunchColumns guessColumns(const QStringList &header);
 
 // Reads the punches of a file, calling `punch` for each line read and `problem` for each line
 // that does not read (too few columns, a staff number, date, time or in/out text that does not
-// read), with its line number counted from 1 and what is wrong, in that order. Throws Error when
-// the file cannot be read at all (a CSV file without a header row, a quoted field not closed).
+// read, a byte not of the encoding among them), with its line number counted from 1 and what is
+// wrong, in that order. Throws Error when the file cannot be read at all (a CSV file without a
+// header row, a quoted field not closed, a line too long).
 void readPunchFile(QIODevice &file, const PunchFileLayout &layout,
                    const std::function<void(const FilePunch &)> &punch,
                    const std::function<void(qint64 line, const QString &what)> &problem);

@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 using attendance::PunchFormat;
-using attendance::TextEncoding;
 
 namespace {
 
@@ -46,8 +45,8 @@ PunchImportDialog::PunchImportDialog(const QString &folder, const QString &fileN
                                        : info.isDir() ? QStringLiteral("这是文件夹")
                                                       : m_file.errorString()));
     }
-    const TextEncoding encoding = attendance::detectEncoding(m_file);
-    const PunchFormat format = attendance::guessFormat(m_file);
+    const TextEncoding encoding = detectEncoding(m_file);
+    const PunchFormat format = attendance::guessFormat(m_file, encoding);
 
     setWindowTitle(QStringLiteral("导入打卡记录"));
     auto *layout = new QVBoxLayout(this);
@@ -61,8 +60,9 @@ PunchImportDialog::PunchImportDialog(const QString &folder, const QString &fileN
     m_format->addItem(QStringLiteral("CSV（第一行是标题）"), int(PunchFormat::Csv));
     m_format->setCurrentIndex(m_format->findData(int(format)));
     m_encoding = addChoice(file, QStringLiteral("编码："), "encoding", this);
-    m_encoding->addItem(QStringLiteral("UTF-8"), int(TextEncoding::Utf8));
-    m_encoding->addItem(QStringLiteral("GBK"), int(TextEncoding::Gbk));
+    for (const TextEncoding e :
+         {TextEncoding::Utf8, TextEncoding::Gbk, TextEncoding::Utf16LE, TextEncoding::Utf16BE})
+        m_encoding->addItem(encodingName(e), int(e));
     m_encoding->setCurrentIndex(m_encoding->findData(int(encoding)));
     layout->addLayout(file);
 
@@ -138,6 +138,8 @@ void PunchImportDialog::refresh()
                                            QStringLiteral("状态")};
     while (titles.size() < sample.columnCount)
         titles << QString();
+    // A file of many columns is no clock machine's; those beyond are not shown.
+    titles = titles.mid(0, attendance::kSampleColumns);
     for (qsizetype i = 0; i < titles.size(); ++i) {
         if (titles[i].isEmpty())
             titles[i] = QStringLiteral("第 %1 列").arg(i + 1);

@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const Error &e) {
         refusal = e.message();
         fuzz::require(refusal.contains(QStringLiteral("line ")) ||
-                          refusal.contains(QStringLiteral("empty")),
+                          refusal.contains(QStringLiteral("empty")) ||
+                          refusal.contains(QStringLiteral("is not a text file")) ||
+                          refusal.contains(QStringLiteral("without a byte-order mark")),
                       "a refusal does not say where", refusal);
     }
 

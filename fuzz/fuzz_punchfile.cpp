@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::Input in(data, size);
     PunchFileLayout layout;
     layout.format = in.pick(2) ? PunchFormat::Csv : PunchFormat::AttendanceLog;
-    layout.encoding = in.pick(2) ? TextEncoding::Gbk : TextEncoding::Utf8;
+    layout.encoding = TextEncoding(in.pick(4));
     const PunchColumns columns{in.pick(4), in.pick(4), in.pick(5) - 1, in.pick(5) - 1};
     if (layout.format == PunchFormat::Csv)
         layout.columns = columns;
@@ -57,15 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.open(QIODevice::ReadOnly);
 
     // What a look at the file finds, as the dialog and the tool look before reading.
-    const TextEncoding detected = detectEncoding(file);
     try {
-        const PunchFormat guessed = guessFormat(file);
+        const TextEncoding detected = detectEncoding(file);
+        fuzz::require(file.pos() == 0, "a look at the encoding that does not go back to the start");
+        const PunchFormat guessed = guessFormat(file, detected);
         const PunchFileSample sample = samplePunchFile(file, guessed, detected, 20);
         fuzz::require(sample.rows.size() == sample.lines.size() && sample.rows.size() <= 20,
                       "a sample of other rows than lines");
         guessColumns(sample.header);
     } catch (const Error &) {
-        // An empty file, or a CSV file that does not read: the import says so below.
+        // No text, an empty file, or a CSV file that does not read: the import says so below.
     }
     fuzz::require(file.pos() == 0, "a look that does not go back to the start");
 

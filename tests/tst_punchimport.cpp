@@ -30,6 +30,14 @@ QByteArray gbk(const QString &text)
     return encode(text);
 }
 
+// UTF-16 of either order, with its byte-order mark or without.
+QByteArray utf16(QStringConverter::Encoding encoding, const QString &text, bool bom = true)
+{
+    QStringEncoder encode(encoding,
+                          bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encode(text);
+}
+
 // A file of `bytes` in `dir`; its path.
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
@@ -85,7 +93,7 @@ PunchFileLayout detectedLayout(QIODevice &file)
 {
     PunchFileLayout layout;
     layout.encoding = detectEncoding(file);
-    layout.format = guessFormat(file);
+    layout.format = guessFormat(file, layout.encoding);
     if (layout.format == PunchFormat::Csv)
         layout.columns =
             guessColumns(samplePunchFile(file, PunchFormat::Csv, layout.encoding, 0).header);
@@ -136,7 +144,7 @@ PunchFileLayout csvLayout(PunchColumns columns)
 
 } // namespace
 
-Q_DECLARE_METATYPE(attendance::TextEncoding)
+Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(attendance::PunchFormat)
 Q_DECLARE_METATYPE(attendance::PunchFileLayout)
 
@@ -150,6 +158,8 @@ private slots:
     void filesReadInTheirFormatAndEncoding();
     void damagedFilesAreRefusedAndChangeNothing_data();
     void damagedFilesAreRefusedAndChangeNothing();
+    void filesThatAreNoTextAreRefused_data();
+    void filesThatAreNoTextAreRefused();
     void theSameFileTwiceAddsNothing();
     void importsAtOnceAddEachPunchOnce();
     void storedAndRepeatedPunches_data();
@@ -233,6 +243,8 @@ void PunchImportTest::filesReadInTheirFormatAndEncoding_data()
                                          << PunchFormat::AttendanceLog << logStored;
     QTest::newRow("log, GBK") << gbk(log) << TextEncoding::Gbk << PunchFormat::AttendanceLog
                               << logStored;
+    QTest::newRow("log, UTF-16LE") << utf16(QStringConverter::Utf16LE, log) << TextEncoding::Utf16LE
+                                   << PunchFormat::AttendanceLog << logStored;
     // Without an in/out column, and added in the order of their times.
     QTest::newRow("CSV, date and time columns, GBK")
         << gbk(QStringLiteral("姓名,工号,日期,时间\n"
@@ -251,6 +263,12 @@ void PunchImportTest::filesReadInTheirFormatAndEncoding_data()
         << TextEncoding::Utf8 << PunchFormat::Csv
         << QStringList{"1 入 2026-11-02 08:00:00.000", "1 出 2026-11-02 17:00:00.000",
                        "2 出 2026-11-03 08:00:00.000"};
+    QTest::newRow("CSV, UTF-16BE")
+        << utf16(QStringConverter::Utf16BE, QStringLiteral("员工号,出入时间,出入情况\r\n"
+                                                           "1,2026-11-02 08:00,入\r\n"
+                                                           "1,2026-11-02 17:00,出\r\n"))
+        << TextEncoding::Utf16BE << PunchFormat::Csv
+        << QStringList{"1 入 2026-11-02 08:00:00.000", "1 出 2026-11-02 17:00:00.000"};
 }
 
 void PunchImportTest::filesReadInTheirFormatAndEncoding()
@@ -352,6 +370,49 @@ void PunchImportTest::damagedFilesAreRefusedAndChangeNothing()
             QVERIFY2(p.what.size() < 120, qPrintable(p.what));
     }
     QVERIFY2(message.contains(error), qPrintable(message));
+    QCOMPARE(folder.tableBytes(), before);
+}
+
+void PunchImportTest::filesThatAreNoTextAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // FILE for how the message names the file
+
+    const QString log = QStringLiteral("1\t2026-11-02 08:00:00\t0\t张伟\n"
+                                       "2\t2026-11-02 08:00:00\t0\t王芳\n");
+    QTest::newRow("NUL bytes") << QByteArray(5000, '\0')
+                               << "FILE is not a text file: line 1 holds a NUL byte";
+    QTest::newRow("no line break") << QByteArray(3 << 19, '1')
+                                   << "FILE is not a text file: it has no line break in its first "
+                                      "megabyte";
+    QTest::newRow("UTF-16 without a byte-order mark")
+        << utf16(QStringConverter::Utf16LE, log, false)
+        << "FILE seems to be UTF-16LE without a byte-order mark";
+    // Not GBK, in which nearly every character of UTF-8 text would be a bad byte.
+    QTest::newRow("UTF-8 but for a byte")
+        << log.toUtf8() + "1\t2026-11-02 17:00:00\t1\t张\xFF\n"
+        << "FILE is UTF-8 but line 3 holds a byte that is not UTF-8";
+    QTest::newRow("a line of 2 MB") << log.toUtf8() + QByteArray(2 << 20, '1') + '\n'
+                                    << "line 3: the line is longer than 1 MB";
+}
+
+// Whatever the file, the tool's look at it and the dialog's say in a line what it is and hold
+// no more of it than a line's worth; the table is not changed.
+void PunchImportTest::filesThatAreNoTextAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    PunchFolder folder;
+    const QByteArray before = folder.tableBytes();
+    QString message = errorOf([&] { importDetected(folder, bytes); });
+    QVERIFY2(message.startsWith(QString(error).replace("FILE", "the file")),
+             qPrintable(message.left(1000)));
+
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "punches.txt", bytes);
+    message = errorOf([&] { PunchImportDialog(folder.path(), path); });
+    QVERIFY2(message.startsWith(error.replace("FILE", QStringLiteral("'%1'").arg(path))),
+             qPrintable(message.left(1000)));
     QCOMPARE(folder.tableBytes(), before);
 }
 

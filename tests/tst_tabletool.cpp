@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QtTest>
 #include <limits>
 #include <sqlite3.h>
@@ -24,12 +25,28 @@ struct Run
     QString err;
 };
 
-Run tool(const QStringList &args)
+// The tool run with `args` and `input` on its standard input; code -1 when it crashed. With
+// `memory`, it may take no more address space than that many bytes.
+Run tool(const QStringList &args, qint64 memory = 0, const QByteArray &input = QByteArray())
 {
     QProcess p;
-    p.start(QStringLiteral(VANTOREL_TABLES_TOOL), args);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space at the start: no limit there.
+    memory = 0;
+#endif
+    if (memory > 0) {
+        p.start(QStringLiteral("prlimit"),
+                QStringList{QStringLiteral("--as=%1").arg(memory), QStringLiteral("--"),
+                            QStringLiteral(VANTOREL_TABLES_TOOL)} +
+                    args);
+    } else {
+        p.start(QStringLiteral(VANTOREL_TABLES_TOOL), args);
+    }
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
 
@@ -57,13 +74,30 @@ QByteArray exported(const QString &location, const QString &fileName)
     return out.data();
 }
 
-QString writeCsv(const QTemporaryDir &dir, const QString &text)
+QString writeBytes(const QTemporaryDir &dir, const QByteArray &bytes)
 {
     const QString path = dir.filePath(QStringLiteral("in.csv"));
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(text.toUtf8());
+    f.write(bytes);
     return path;
+}
+
+QString writeCsv(const QTemporaryDir &dir, const QString &text)
+{
+    return writeBytes(dir, text.toUtf8());
+}
+
+QByteArray encoded(QStringConverter::Encoding encoding, const QString &text)
+{
+    QStringEncoder encode(encoding);
+    return encode(text);
+}
+
+QByteArray gbk(const QString &text)
+{
+    QStringEncoder encode("GB18030");
+    return encode(text);
 }
 
 } // namespace
@@ -80,6 +114,12 @@ private slots:
     void refusedImportChangesNothing();
     void addingToATableWithoutNumbersLeft_data();
     void addingToATableWithoutNumbersLeft();
+    void importReadsWhatOtherProgramsWrite_data();
+    void importReadsWhatOtherProgramsWrite();
+    void importRefusesWhatIsNoTextInFewWords_data();
+    void importRefusesWhatIsNoTextInFewWords();
+    void hugeFilesAreRefusedAtOnce_data();
+    void hugeFilesAreRefusedAtOnce();
     void summaryOfAMonth();
     void summaryRefusesWhatItCannotDo_data();
     void summaryRefusesWhatItCannotDo();
@@ -354,6 +394,123 @@ void TableToolTest::addingToATableWithoutNumbersLeft()
     QCOMPARE(tool(QStringList{"export"} + named).out, before);
 }
 
+void TableToolTest::importReadsWhatOtherProgramsWrite_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("piped"); // read from a pipe, which can be read only once
+    const QString text = QStringLiteral("员工号,姓名,部门\r\n7,张三,语文组\r\n");
+    QTest::newRow("UTF-8") << text.toUtf8() << false;
+    QTest::newRow("GBK") << gbk(text) << false;
+    QTest::newRow("GBK through a pipe") << gbk(text) << true;
+    QTest::newRow("UTF-16LE") << "\xFF\xFE" + encoded(QStringConverter::Utf16LE, text) << false;
+    QTest::newRow("UTF-16BE") << "\xFE\xFF" + encoded(QStringConverter::Utf16BE, text) << false;
+    QTest::newRow("blanks around a number")
+        << QByteArray("\xEF\xBB\xBF员工号,姓名,部门\n 7 ,张三,语文组\n") << false;
+}
+
+void TableToolTest::importReadsWhatOtherProgramsWrite()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, piped);
+    AttendanceFolder folder;
+    QTemporaryDir dir;
+    const Run run = tool(QStringList{"import"} + table(folder, "ryxx.DB") +
+                             QStringList{piped ? "/dev/stdin" : writeBytes(dir, csv)},
+                         0, piped ? csv : QByteArray());
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(tool(QStringList{"export"} + table(folder, "ryxx.DB")).out,
+             QStringLiteral("员工号,姓名,部门\n7,张三,语文组\n"));
+}
+
+void TableToolTest::importRefusesWhatIsNoTextInFewWords_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("error"); // after the table's name; CSV for the file's
+
+    const QString text = QStringLiteral("员工号,姓名\n7,张三\n");
+    QTest::newRow("NUL bytes") << QByteArray(100000, '\0')
+                               << "CSV is not a text file: line 1 holds a NUL byte";
+    QTest::newRow("no line break")
+        << QByteArray(3 << 19, 'x')
+        << "CSV is not a text file: it has no line break in its first megabyte";
+    QTest::newRow("UTF-16 without a byte-order mark")
+        << encoded(QStringConverter::Utf16LE, text)
+        << "CSV seems to be UTF-16LE without a byte-order mark";
+    QTest::newRow("UTF-8 but for a byte")
+        << text.toUtf8() + "8,李\xB9四\n"
+        << "CSV is UTF-8 but line 3 holds a byte that is not UTF-8";
+    QTest::newRow("neither UTF-8 nor GBK")
+        << QByteArray("a,b\n\x80\x80\n") << "CSV is neither UTF-8 nor GBK text: line 2";
+    QTest::newRow("a line of 2 MB") << "员工号,姓名\n1,a\n2," + QByteArray(2 << 20, 'x') + "\n"
+                                    << "line 3: the line is longer than 1 MB";
+    const QString cut = QString(80, u'x') + u'…';
+    QTest::newRow("a field's name of a near megabyte")
+        << QByteArray(1000000, 'x') + "\n1\n"
+        << QStringLiteral("line 1: '%1' is not a field of the table").arg(cut);
+    QTest::newRow("a value of a near megabyte")
+        << "员工号,姓名\n1," + QByteArray(1000000, 'x') + "\n"
+        << QStringLiteral("line 2, field '姓名': '%1' takes 1000000 bytes").arg(cut);
+    QTest::newRow("NUL in a value beyond the file's start")
+        << "员工号,姓名\n" + QByteArray(5 << 20, '\n') + QByteArray("1,a\0b\n", 7)
+        << QStringLiteral("line %1, field '姓名': Field '姓名' cannot hold a NUL character")
+               .arg(2 + (5 << 20));
+}
+
+// A file of anything is refused, and the message says why in a line, however much the file holds.
+void TableToolTest::importRefusesWhatIsNoTextInFewWords()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, error);
+    AttendanceFolder folder;
+    const QStringList named = table(folder, "ryxx.DB");
+    folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号) VALUES (99)");
+    const QString before = tool(QStringList{"export"} + named).out;
+
+    QTemporaryDir dir;
+    const QString path = writeBytes(dir, csv);
+    const Run run = tool(QStringList{"import"} + named + QStringList{path});
+    QCOMPARE(run.code, 1);
+    error.replace("CSV", QStringLiteral("'%1'").arg(path));
+    QVERIFY2(run.err.startsWith("vantorel-tables: " + tableText(folder, "ryxx.DB") + ": " + error),
+             qPrintable(run.err.left(1000)));
+    QVERIFY2(run.err.size() < 400 && run.err.count(u'\n') == 1, qPrintable(run.err.left(1000)));
+    QCOMPARE(tool(QStringList{"export"} + named).out, before);
+}
+
+void TableToolTest::hugeFilesAreRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("import") << "ryxx.DB" << QStringList() << "is not a text file";
+    QTest::newRow("punches") << "cqjl.DB" << QStringList() << "is not a text file";
+    // Read without a look at the file first.
+    QTest::newRow("punches in an encoding given")
+        << "cqjl.DB" << QStringList{"--encoding", "gbk", "--format", "attlog"}
+        << "line 1: the line is longer than 1 MB";
+}
+
+// A file of 2 GB, of NUL bytes, that takes no room on the disk: refused, in a few words, by a
+// tool that takes far less memory than the file's size.
+void TableToolTest::hugeFilesAreRefusedAtOnce()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, options);
+    QFETCH(QString, error);
+    AttendanceFolder folder;
+    QTemporaryDir dir;
+    QFile huge(dir.filePath("huge.csv"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30));
+    huge.close();
+    const QString command = table == u"ryxx.DB" ? "import" : "punches";
+    const Run run =
+        tool(QStringList{command} + ::table(folder, table) + QStringList{huge.fileName()} + options,
+             qint64(1) << 30);
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(error), qPrintable(run.err.left(1000)));
+    QVERIFY2(run.err.size() < 400, qPrintable(run.err.left(1000)));
+}
+
 void TableToolTest::summaryOfAMonth()
 {
     AttendanceFolder folder;
@@ -460,6 +617,22 @@ void TableToolTest::punchesFromTheCommandLine_data()
     QTest::newRow("no in/out column")
         << "cqjl.DB" << QByteArray("员工号,出入时间,状态\n1,2026-11-02 08:00,x\n")
         << QStringList{"--inout", "none"} << 0 << "导入了 1 条" << 1;
+    QTest::newRow("log in UTF-16")
+        << "cqjl.DB"
+        << "\xFF\xFE" + encoded(QStringConverter::Utf16LE, "1\t2026-11-02 08:00:00\t0\n")
+        << QStringList() << 0 << "导入了 1 条" << 1;
+    // A column found by a title that two bear: which one is meant is not known.
+    const QByteArray twice("员工号,出入时间,员工号\n1,2026-11-02 08:00,2\n");
+    QTest::newRow("column found by a title named twice")
+        << "cqjl.DB" << twice << QStringList() << 1
+        << "line 1: the column '员工号' is named twice (columns 1 and 3); give the one meant by "
+           "its number with --staff"
+        << 0;
+    QTest::newRow("column given by a title named twice")
+        << "cqjl.DB" << twice << QStringList{"--staff", "员工号"} << 1
+        << "line 1: the column '员工号' is named twice" << 0;
+    QTest::newRow("column named twice given by its number")
+        << "cqjl.DB" << twice << QStringList{"--staff", "1"} << 0 << "导入了 1 条" << 1;
     QTest::newRow("column not in the header")
         << "cqjl.DB" << QByteArray("员工号,时间\n1,2026-11-02 08:00\n")
         << QStringList{"--staff", "工号"} << 1

@@ -29,9 +29,10 @@ Commands:
                          rule files with the default rules; files that exist
                          already are named and left untouched
   sample DIR             create the seven table files in DIR with sample records
-  import FILE.DB CSV     append the records of a UTF-8 CSV file (header row of
-                         field names, dates YYYY-MM-DD, times YYYY-MM-DD HH:MM:SS)
-                         to a table file: all of them, or none when a value is bad
+  import FILE.DB CSV     append the records of a CSV file (header row of field
+                         names, dates YYYY-MM-DD, times YYYY-MM-DD HH:MM:SS) to a
+                         table file: all of them, or none when a value is bad;
+                         UTF-8, GBK, or UTF-16 with a byte-order mark
   export FILE.DB [CSV]   write a table file as CSV (to standard output by default)
   punches cqjl.DB FILE [--format attlog|csv] [--encoding utf-8|gbk]
           [--staff COL] [--date COL] [--time COL] [--inout COL] [--skip-unknown]
@@ -49,8 +50,8 @@ Commands:
                          no --time; in/out as 入 or 出 (上班/下班, 签到/签退,
                          in/out, 0/1 alike); without it a person's first
                          punch of a day is 入, the later ones 出. The format
-                         and the encoding (UTF-8 with or without BOM, else
-                         GBK) are detected when not given. A punch stored
+                         and the encoding (UTF-8 with or without BOM, UTF-16
+                         with a BOM, else GBK) are detected when not given. A punch stored
                          already (same staff number, second and kind) is
                          skipped, one within 60 seconds of another of the
                          same person and kind merged into it. A line with
@@ -193,9 +194,9 @@ int punches(const QStringList &args)
     else if (!format.isNull())
         return usage(QStringLiteral("--format is attlog or csv, not %1").arg(format));
     if (encoding.compare(u"utf-8", Qt::CaseInsensitive) == 0)
-        options.encoding = attendance::TextEncoding::Utf8;
+        options.encoding = TextEncoding::Utf8;
     else if (encoding.compare(u"gbk", Qt::CaseInsensitive) == 0)
-        options.encoding = attendance::TextEncoding::Gbk;
+        options.encoding = TextEncoding::Gbk;
     else if (!encoding.isNull())
         return usage(QStringLiteral("--encoding is utf-8 or gbk, not %1").arg(encoding));
 

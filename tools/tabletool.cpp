@@ -10,6 +10,7 @@
 #include "platform/db/fieldtext.h"
 #include "platform/db/pgsession.h"
 #include "platform/db/tablestore.h"
+#include "platform/db/textreader.h"
 #include "platform/error.h"
 #include "tools/sampledata.h"
 
@@ -89,6 +90,23 @@ int headerColumn(const QStringList &header, const QString &text, const char *opt
     }
     throw Error(QStringLiteral("%1 %2: the CSV file has no such column; its columns are %3")
                     .arg(QLatin1StringView(option), text, headerText(header)));
+}
+
+// Refuses a CSV header that names `column` more than once: the column meant is not known.
+void requireOneColumnNamed(const QStringList &header, int column, const QString &file,
+                           const char *option)
+{
+    const QString title = header[column].trimmed();
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        if (i != column && header[i].trimmed().compare(title, Qt::CaseInsensitive) == 0) {
+            throw Error(QStringLiteral("'%1', line 1: the column '%2' is named twice (columns %3 "
+                                       "and %4); give the one meant by its number with %5")
+                            .arg(file, fieldtext::excerpt(title))
+                            .arg(std::min<qsizetype>(column, i) + 1)
+                            .arg(std::max<qsizetype>(column, i) + 1)
+                            .arg(QLatin1StringView(option)));
+        }
+    }
 }
 
 bool isRuleFile(const TableDef &def)
@@ -265,16 +283,18 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
         (isServerLocation(tableName.location) ? table.store().location()
                                               : QDir(tableName.location).filePath(tableName.name)) +
         QStringLiteral(": ");
-    CsvReader reader(csv);
-    std::vector<std::string> raw;
-    // A line the reader cannot split is named in the table's words, as a refused value is.
-    const auto next = [&] {
+    // A file the reader cannot take is named in the table's words, as a refused value is.
+    const auto named = [&](auto read) {
         try {
-            return reader.next(raw);
+            return read();
         } catch (const Error &e) {
             throw Error(where0 + e.message());
         }
     };
+    TextReader text(csv, named([&] { return detectEncoding(csv); }));
+    CsvReader reader(text);
+    std::vector<std::string> raw;
+    const auto next = [&] { return named([&] { return reader.next(raw); }); };
     if (!next())
         throw Error(where0 +
                     QStringLiteral("the CSV file is empty; it needs a header row of field names"));
@@ -287,7 +307,7 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
         if (!f) {
             throw Error(where0 + QStringLiteral("line 1: '%1' is not a field of the table; its "
                                                 "fields are %2")
-                                     .arg(QString::fromStdString(name), [&] {
+                                     .arg(fieldtext::excerpt(QString::fromStdString(name)), [&] {
                                          QStringList n;
                                          for (const FieldDef &d : table.def().fields)
                                              n << d.name;
@@ -368,8 +388,9 @@ attendance::PunchImportResult importPunches(const Table &table, const QString &p
                                                                      : file.errorString()));
     }
     attendance::PunchFileLayout layout;
-    layout.encoding = options.encoding ? *options.encoding : attendance::detectEncoding(file);
-    layout.format = options.format ? *options.format : attendance::guessFormat(file);
+    layout.encoding = options.encoding ? *options.encoding : detectEncoding(file);
+    layout.format =
+        options.format ? *options.format : attendance::guessFormat(file, layout.encoding);
     const bool columnsGiven = !options.staff.isNull() || !options.date.isNull() ||
                               !options.time.isNull() || !options.inOut.isNull();
     if (layout.format == attendance::PunchFormat::AttendanceLog && columnsGiven) {
@@ -385,7 +406,14 @@ attendance::PunchImportResult importPunches(const Table &table, const QString &p
         attendance::PunchColumns &c = layout.columns;
         const auto column = [&](const QString &given, int guessed, const char *option,
                                 bool noneAllowed) {
-            return given.isNull() ? guessed : headerColumn(header, given, option, noneAllowed);
+            const int found =
+                given.isNull() ? guessed : headerColumn(header, given, option, noneAllowed);
+            // Found by its title, it is the one meant only when no other bears the title.
+            bool number = false;
+            (void)given.toInt(&number);
+            if (found >= 0 && !number)
+                requireOneColumnNamed(header, found, punchFile, option);
+            return found;
         };
         c.staff = column(options.staff, found.staff, "--staff", false);
         c.date = column(options.date, found.date, "--date", false);

@@ -31,8 +31,9 @@ void createTables(const QString &dir);
 // them or none.
 void createSample(const QString &dir);
 
-// Appends the records of a CSV file (header row of field names) to a table, all or none.
-// Returns the number of records added.
+// Appends the records of a CSV file (header row of field names; in UTF-8, GBK or UTF-16 with a
+// byte-order mark, see detectEncoding) to a table, all or none. Returns the number of records
+// added.
 qint64 importCsv(const Table &table, QIODevice &csv);
 inline qint64 importCsv(const QString &path, QIODevice &csv)
 {
@@ -73,7 +74,7 @@ void writeSummary(const QString &dir, const QString &month, const QString &depar
 struct PunchOptions
 {
     std::optional<attendance::PunchFormat> format;
-    std::optional<attendance::TextEncoding> encoding;
+    std::optional<TextEncoding> encoding;
     QString staff;
     QString date;
     QString time;

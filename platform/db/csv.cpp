@@ -1,12 +1,9 @@
 #include "platform/db/csv.h"
 
+#include "platform/db/textreader.h"
 #include "platform/error.h"
 
-namespace {
-constexpr qint64 kChunk = 1 << 20;
-}
-
-CsvReader::CsvReader(QIODevice &in, char separator, bool quoted)
+CsvReader::CsvReader(TextReader &in, char separator, bool quoted)
     : m_in(in), m_separator(separator), m_quote(quoted ? '"' : separator)
 {
 }
@@ -15,12 +12,20 @@ bool CsvReader::fill()
 {
     if (m_pos < m_buffer.size())
         return true;
-    // Read into the same memory each time, rather than into a new megabyte.
-    m_buffer.resize(kChunk);
-    const qint64 got = m_in.read(m_buffer.data(), kChunk);
-    m_buffer.resize(got > 0 ? qsizetype(got) : 0);
+    // Checked as each piece is read, so that a record takes at most a piece more than allowed.
+    checkLength();
+    m_bufferStart += m_buffer.size();
     m_pos = 0;
-    return !m_buffer.isEmpty();
+    return m_in.read(m_buffer);
+}
+
+void CsvReader::checkLength() const
+{
+    if (m_bufferStart + m_pos - m_recordStart > kMostRecordBytes) {
+        throw Error(QStringLiteral("line %1: the line is longer than %2 MB; no record is that long")
+                        .arg(m_recordLine)
+                        .arg(kMostRecordBytes >> 20));
+    }
 }
 
 int CsvReader::peek()
@@ -35,20 +40,12 @@ int CsvReader::get()
 
 bool CsvReader::next(std::vector<std::string> &fields)
 {
-    if (!m_started) {
-        m_started = true;
-        if (peek() == 0xEF) {
-            // A byte-order mark says nothing in UTF-8; skip it.
-            const QByteArray bom("\xEF\xBB\xBF");
-            if (m_buffer.mid(m_pos, 3) == bom)
-                m_pos += 3;
-        }
-    }
     if (peek() < 0) {
         fields.clear();
         return false;
     }
     m_recordLine = m_line;
+    m_recordStart = m_bufferStart + m_pos;
     // The strings of the last record are filled anew, so that their memory serves again.
     size_t count = 0;
     const auto nextField = [&]() -> std::string & {
@@ -102,8 +99,10 @@ bool CsvReader::next(std::vector<std::string> &fields)
         if (c == '\r' && peek() == '\n')
             c = get();
         if (c == '\n' || c == '\r' || c < 0) {
+            checkLength();
             if (c >= 0)
                 ++m_line;
+            m_recordStart = m_bufferStart + m_pos;
             fields.resize(count);
             return true;
         }

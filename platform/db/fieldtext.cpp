@@ -19,8 +19,8 @@ bool isIntegerKind(FieldKind kind)
 
 [[noreturn]] void throwInvalidInteger(const FieldDef &field, const QString &text)
 {
-    throw Error(
-        QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, field.name));
+    throw Error(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                    .arg(fieldtext::excerpt(text), field.name));
 }
 
 char16_t unit(QChar c)
@@ -30,6 +30,17 @@ char16_t unit(QChar c)
 char16_t unit(char c)
 {
     return char16_t(static_cast<unsigned char>(c));
+}
+
+// The text without the blanks (spaces and tabs) around it; reads UTF-16 and UTF-8 alike.
+template <typename View> View blanksTrimmed(View text)
+{
+    const auto blank = [](auto c) { return unit(c) == u' ' || unit(c) == u'\t'; };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
 }
 
 // Blanks, an optional sign, then digits to the very end. The number must fit the kind's storage
@@ -211,6 +222,16 @@ int defaultDisplayWidth(const FieldDef &field)
     }
 }
 
+QString excerpt(QStringView text)
+{
+    QString shown = text.left(kExcerptLength).toString();
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QChar::ReplacementCharacter;
+    }
+    return text.size() > kExcerptLength ? shown + u'…' : shown;
+}
+
 QVariant strictValueFromText(const FieldDef &field, const QString &text)
 {
     if (text.isEmpty())
@@ -219,17 +240,27 @@ QVariant strictValueFromText(const FieldDef &field, const QString &text)
     case FieldKind::Date:
         if (const QVariant v = isotext::toDate(text); !v.isNull())
             return v;
-        throw Error(QStringLiteral("'%1' is not a date of the form YYYY-MM-DD").arg(text));
+        throw Error(QStringLiteral("'%1' is not a date of the form YYYY-MM-DD").arg(excerpt(text)));
     case FieldKind::DateTime:
         if (const QVariant v = isotext::toDateTime(text); !v.isNull())
             return v;
         throw Error(QStringLiteral("'%1' is not a date and time of the form YYYY-MM-DD HH:MM:SS")
-                        .arg(text));
+                        .arg(excerpt(text)));
+    case FieldKind::String:
+    case FieldKind::Memo:
+        // Stored, it would end the text for many a program that reads it.
+        if (text.contains(QChar(0)))
+            throw Error(QStringLiteral("Field '%1' cannot hold a NUL character").arg(field.name));
+        break;
     default:
         break;
     }
-    // Whole numbers and text read as typed; the locale plays no part in them.
-    const QVariant v = valueFromText(field, text, LocaleSettings::iso());
+    // Whole numbers and text read as typed; the locale plays no part in them. Text of blanks
+    // only is no number.
+    const QString trimmed =
+        isIntegerKind(field.kind) ? blanksTrimmed(QStringView(text)).toString() : QString();
+    const QVariant v =
+        valueFromText(field, trimmed.isEmpty() ? text : trimmed, LocaleSettings::iso());
     if (field.kind == FieldKind::AutoInc && v.toLongLong() < 1)
         throw Error(QStringLiteral("a record number must be 1 or more"));
     if (field.kind == FieldKind::AutoInc && v.toLongLong() >= kHighestAutoNumber) {
@@ -239,7 +270,7 @@ QVariant strictValueFromText(const FieldDef &field, const QString &text)
     }
     if (field.kind == FieldKind::String && gbk::byteLength(text) > field.size) {
         throw Error(QStringLiteral("'%1' takes %2 bytes, more than the field's %3")
-                        .arg(text)
+                        .arg(excerpt(text))
                         .arg(gbk::byteLength(text))
                         .arg(field.size));
     }
@@ -277,7 +308,7 @@ StoredValue strictStoredValue(const FieldDef &field, QByteArrayView utf8, QByteA
     case FieldKind::Integer:
     case FieldKind::LargeInt: {
         qint64 v = 0;
-        if (!readInteger(field, utf8, &v))
+        if (!readInteger(field, blanksTrimmed(utf8), &v))
             break;
         if (field.kind == FieldKind::SmallInt
                 ? v >= -32768 && v <= 32767
@@ -288,7 +319,8 @@ StoredValue strictStoredValue(const FieldDef &field, QByteArrayView utf8, QByteA
     case FieldKind::String:
     case FieldKind::Memo: {
         const int bytes = gbk::byteLengthOfUtf8(utf8);
-        if (bytes >= 0 && (field.kind == FieldKind::Memo || bytes <= field.size))
+        if (bytes >= 0 && (field.kind == FieldKind::Memo || bytes <= field.size) &&
+            !utf8.contains('\0'))
             return {StoredValue::Text, 0, utf8};
         break;
     }

@@ -32,10 +32,11 @@ int defaultDisplayWidth(const FieldDef &field);
 
 // The value of text written in the form that values are stored and exchanged in (whole numbers,
 // text, ISO dates and times as isotext reads them), converted by the rules of valueFromText but
-// strictly: text beyond a String field's size is refused rather than cut, and a record number
-// must be 1 or more, so that nothing converted here reads back as damaged, and below the highest
-// (kHighestAutoNumber), so that the table keeps a number for its next record. Empty text is
-// blank. Throws Error with the reason.
+// strictly: text beyond a String field's size is refused rather than cut, a NUL character is
+// refused, and a record number must be 1 or more, so that nothing converted here reads back as
+// damaged, and below the highest (kHighestAutoNumber), so that the table keeps a number for its
+// next record. Blanks around a whole number are passed over, as other programs write them there.
+// Empty text is blank. Throws Error with the reason.
 QVariant strictValueFromText(const FieldDef &field, const QString &text);
 
 // A value in the form a table file stores it and CSV exchanges it: blank, a whole number (the
@@ -48,6 +49,11 @@ struct StoredValue
     qint64 number = 0;
     QByteArrayView text;
 };
+
+// How a message quotes text that may come from a file of anything: at most kExcerptLength
+// characters of it, cut with "…", control characters shown as U+FFFD.
+constexpr qsizetype kExcerptLength = 80;
+QString excerpt(QStringView text);
 
 // The stored form of a value. Its text lies in `buffer` (or in the value's own text).
 StoredValue storedValue(const FieldDef &field, const QVariant &value, QByteArray *buffer);

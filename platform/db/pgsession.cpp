@@ -200,11 +200,14 @@ void PgSession::open(const QString &failing)
         }
         keys.push_back(nullptr);
         values.push_back(nullptr);
-        return PQconnectdbParams(keys.data(), values.data(), 1);
+        PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 1);
+        PQsetNoticeReceiver(conn, &PgSession::noticeReceived, this);
+        return conn;
     };
     PQfinish(m_conn);
     m_prepared.clear();
     m_transactionDepth = 0;
+    m_endedBecause.clear();
     // A password the user gave for this server serves again without asking.
     m_conn = attempt(typedPasswords().value(m_conninfo));
     bool declined = false;
@@ -273,6 +276,16 @@ void PgSession::listen()
 void PgSession::unwatch(int watch)
 {
     m_watches.removeIf([&](const Watch &w) { return w.id == watch; });
+}
+
+void PgSession::noticeReceived(void *session, const pg_result *notice)
+{
+    // Warnings and notes of the server (NOTICE, WARNING) are of no use to the user here.
+    const char *severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0) {
+        static_cast<PgSession *>(session)->m_endedBecause =
+            oneLine(PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY));
+    }
 }
 
 void PgSession::takeNotices()
@@ -358,6 +371,9 @@ PgResult PgSession::checked(pg_result *result)
     m_constraint =
         result ? QString::fromUtf8(PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME)) : QString();
     QString why = result ? oneLine(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    // A connection the server ended between statements: libpq only knows it closed.
+    if (why.isEmpty() && !connected() && !m_endedBecause.isEmpty())
+        why = QStringLiteral("the server ended the connection: ") + m_endedBecause;
     if (why.isEmpty())
         why = oneLine(PQerrorMessage(m_conn));
     if (why.isEmpty())
@@ -439,14 +455,21 @@ PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parame
     // it is run once more: it was a transaction of its own, which the server undid whole.
     // Inside a transaction the failure stands, as the earlier statements are lost.
     reconnectWhenLost();
+    const bool alone = aloneInItsTransaction();
     try {
         return execOnce(sql, parameters);
     } catch (const Error &) {
-        if (m_transactionDepth > 0 || connected())
+        if (!alone || connected())
             throw;
     }
     reconnect();
     return execOnce(sql, parameters);
+}
+
+bool PgSession::aloneInItsTransaction() const
+{
+    // Also a transaction that a statement began (BEGIN), as a long read's does.
+    return m_transactionDepth == 0 && m_conn && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
 }
 
 PgResult PgSession::execOnce(const QString &sql, const QList<QByteArray> &parameters)
@@ -494,11 +517,12 @@ void PgSession::run(const QString &sql)
     reconnectWhenLost();
     if (!m_conn)
         throw error(QStringLiteral("not connected"));
+    const bool alone = aloneInItsTransaction();
     try {
         checked(PQexec(m_conn, sql.toUtf8().constData()));
         return;
     } catch (const Error &) {
-        if (m_transactionDepth > 0 || connected())
+        if (!alone || connected())
             throw;
     }
     reconnect();

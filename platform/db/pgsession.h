@@ -157,6 +157,9 @@ private:
     void reconnectWhenLost();
     void reconnect();
     PgResult execOnce(const QString &sql, const QList<QByteArray> &parameters);
+    // Whether a statement run now is a transaction of its own: one that fails with a lost
+    // connection may run again on a new one, as the server undid all of it.
+    bool aloneInItsTransaction() const;
     // Watches the connection for the notices of others.
     void listen();
     // Throws the error that `result` (or, when null, the connection) reports, unless it is
@@ -164,6 +167,10 @@ private:
     PgResult checked(pg_result *result);
     // The name under which `sql` is prepared on this connection, preparing it the first time.
     QByteArray prepared(const QString &sql);
+
+    // Keeps what a server says outside the answer to a statement (why it ends the connection)
+    // for the messages, rather than have libpq print it on standard error.
+    static void noticeReceived(void *session, const pg_result *notice);
 
     // Takes the notices libpq has received and has them delivered from the event loop.
     void takeNotices();
@@ -183,6 +190,7 @@ private:
     int m_transactionDepth = 0;
     QByteArray m_sqlState;
     QString m_constraint;
+    QString m_endedBecause; // the server's reason for ending the connection, once it has said
     QHash<QPair<qint32, qint32>, int> m_locks; // advisory locks held, and how often
     QHash<QPair<qint32, qint32>, int> m_lost;  // held, but taken by another on a lost connection
     bool m_listening = false;                  // to the changes of others, once anything watched

@@ -44,6 +44,20 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
+// What the strict conversion stores, or the reason for refusing.
+QString strictOutcome(const std::function<fieldtext::StoredValue(QByteArray *)> &convert)
+{
+    try {
+        QByteArray text;
+        const fieldtext::StoredValue v = convert(&text);
+        return v.type == fieldtext::StoredValue::Blank    ? QStringLiteral("blank")
+               : v.type == fieldtext::StoredValue::Number ? QString::number(v.number)
+                                                          : u'"' + QString::fromUtf8(v.text);
+    } catch (const Error &e) {
+        return QStringLiteral("refused: ") + e.message();
+    }
+}
+
 const QString kNotInteger = QStringLiteral("'%1' is not a valid integer value for field '员工号'");
 const QString kOutOfRange = QStringLiteral(
     "%1 is not a valid value for field '员工号'. The allowed range is -32768 to 32767");
@@ -75,6 +89,8 @@ private slots:
     void isoText();
     void strictStoredValue_data();
     void strictStoredValue();
+    void strictConversionOfImportedText_data();
+    void strictConversionOfImportedText();
     void fromLocale_data();
     void fromLocale();
     void systemLocale_data();
@@ -659,25 +675,66 @@ void TestFieldText::strictStoredValue()
     QFETCH(QByteArray, utf8);
     const FieldDef f = field(FieldKind(kind), size);
 
-    // What is stored, or the reason for refusing.
-    const auto outcome = [&](const std::function<fieldtext::StoredValue(QByteArray *)> &convert) {
-        try {
-            QByteArray text;
-            const fieldtext::StoredValue v = convert(&text);
-            return v.type == fieldtext::StoredValue::Blank    ? QStringLiteral("blank")
-                   : v.type == fieldtext::StoredValue::Number ? QString::number(v.number)
-                                                              : u'"' + QString::fromUtf8(v.text);
-        } catch (const Error &e) {
-            return QStringLiteral("refused: ") + e.message();
-        }
-    };
-    const QString expected = outcome([&](QByteArray *text) {
+    const QString expected = strictOutcome([&](QByteArray *text) {
         return fieldtext::storedValue(f, fieldtext::strictValueFromText(f, QString::fromUtf8(utf8)),
                                       text);
     });
-    const QString actual =
-        outcome([&](QByteArray *text) { return fieldtext::strictStoredValue(f, utf8, text); });
+    const QString actual = strictOutcome(
+        [&](QByteArray *text) { return fieldtext::strictStoredValue(f, utf8, text); });
     QCOMPARE(actual, expected);
+}
+
+void TestFieldText::strictConversionOfImportedText_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QString>("outcome");
+
+    const auto add = [](const char *name, FieldKind kind, int size, const QByteArray &utf8,
+                        const QString &outcome) {
+        QTest::newRow(name) << int(kind) << size << utf8 << outcome;
+    };
+    // Blanks around a number, as other programs write them, on either side alike.
+    add("blank before", FieldKind::SmallInt, 0, " 12", "12");
+    add("blank after", FieldKind::SmallInt, 0, "12 ", "12");
+    add("tab and blanks around", FieldKind::Integer, 0, "\t 12  ", "12");
+    add("record number with blanks", FieldKind::AutoInc, 0, " 3 ", "3");
+    add("blanks alone", FieldKind::SmallInt, 0, "  ", "refused: " + kNotInteger.arg("  "));
+    // Blanks around text are the text's own.
+    add("text with blanks", FieldKind::String, 8, " a ", "\" a ");
+    add("NUL in text", FieldKind::String, 8, QByteArray("a\0b", 3),
+        "refused: Field '姓名' cannot hold a NUL character");
+    add("NUL in a memo", FieldKind::Memo, 0, QByteArray("\0", 1),
+        "refused: Field '员工号' cannot hold a NUL character");
+    // A long value is quoted short, control characters shown as such.
+    const QString cut = QString(fieldtext::kExcerptLength, u'7') + u'…';
+    add("number of a megabyte", FieldKind::SmallInt, 0, QByteArray(1 << 20, '7'),
+        "refused: " + kNotInteger.arg(cut));
+    add("text of a megabyte", FieldKind::String, 8, QByteArray(1 << 20, '7'),
+        QStringLiteral("refused: '%1' takes 1048576 bytes, more than the field's 8").arg(cut));
+    add("date of a megabyte", FieldKind::Date, 0, QByteArray(1 << 20, '7'),
+        QStringLiteral("refused: '%1' is not a date of the form YYYY-MM-DD").arg(cut));
+    add("control characters in a number", FieldKind::SmallInt, 0, "1\r\n2",
+        "refused: " + kNotInteger.arg(QStringLiteral("1\uFFFD\uFFFD2")));
+}
+
+// The import's conversion, straight from UTF-8 and through QString alike.
+void TestFieldText::strictConversionOfImportedText()
+{
+    QFETCH(int, kind);
+    QFETCH(int, size);
+    QFETCH(QByteArray, utf8);
+    QFETCH(QString, outcome);
+    const FieldDef f = field(FieldKind(kind), size);
+    QCOMPARE(strictOutcome(
+                 [&](QByteArray *text) { return fieldtext::strictStoredValue(f, utf8, text); }),
+             outcome);
+    QCOMPARE(strictOutcome([&](QByteArray *text) {
+                 return fieldtext::storedValue(
+                     f, fieldtext::strictValueFromText(f, QString::fromUtf8(utf8)), text);
+             }),
+             outcome);
 }
 
 void TestFieldText::fromLocale_data()

@@ -7,8 +7,50 @@
 #include "tests/platform/testsupport.h"
 
 #include <QtTest>
+#include <cstdio>
+#include <libpq-fe.h>
+#include <unistd.h>
 
 namespace {
+
+// What is written on standard error while it lives, by whatever writes there: libpq writes to
+// the file descriptor itself.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { release(); }
+    StandardErrorCapture(const StandardErrorCapture &) = delete;
+    StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
+
+    // What was written; standard error is itself again.
+    QByteArray text()
+    {
+        release();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void release()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 const FieldDef kId{QStringLiteral("id"), FieldKind::Integer};
 const FieldDef kName{QStringLiteral("name"), FieldKind::String, 8};
@@ -112,6 +154,8 @@ private slots:
     void statementsShareASnapshot();
     void connectionFaultsEndTheRunOnly_data();
     void connectionFaultsEndTheRunOnly();
+    void aTransactionsEndedConnectionSaysWhy_data();
+    void aTransactionsEndedConnectionSaysWhy();
 };
 
 void PgQueryTest::initTestCase()
@@ -567,10 +611,12 @@ void PgQueryTest::connectionFaultsEndTheRunOnly_data()
 {
     QTest::addColumn<QString>("fault"); // run on another connection in the middle of a walk
     QTest::addColumn<QString>("says");
+    // The server's reason, which it gives as it ends the connection: the run's cursor is gone
+    // with it, and no statement on a new connection tells why.
     QTest::newRow("connection ended")
         << "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = "
            "current_database() AND pid <> pg_backend_pid()"
-        << "PostgreSQL server \"";
+        << "terminating connection due to administrator command";
     QTest::newRow("statement cancelled") << "ALTER DATABASE %1 SET statement_timeout = '50ms'"
                                          << "canceling statement due to statement timeout";
 }
@@ -593,12 +639,15 @@ void PgQueryTest::connectionFaultsEndTheRunOnly()
     // A setting of the database reaches the connections made after it.
     if (timeout)
         store = openQueryStore(items.db.conninfo(), slow);
+    StandardErrorCapture printed;
     const QString message = errorOf([&] {
         while (store->step()) {
         }
     });
     QVERIFY2(message.startsWith(u"PostgreSQL server \""), qPrintable(message));
     QVERIFY2(message.contains(says), qPrintable(message));
+    // Said in the message only: libpq prints nothing of its own.
+    QCOMPARE(printed.text(), QByteArray());
     if (timeout)
         items.sql->run(
             QStringLiteral("ALTER DATABASE %1 RESET statement_timeout").arg(items.name()));
@@ -608,6 +657,40 @@ void PgQueryTest::connectionFaultsEndTheRunOnly()
     if (!timeout)
         store->restart();
     QCOMPARE(walk(*store).section(u',', 0, 2), QStringLiteral("1,2,3"));
+}
+
+// The server ends the connection in the middle of a transaction, between two statements, as
+// when it is shut down under an import: the error says why, and libpq prints nothing itself,
+// also when its reason comes while the connection is idle, as a program that listens for the
+// changes of others reads it.
+void PgQueryTest::aTransactionsEndedConnectionSaysWhy_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("read with the next statement") << false;
+    QTest::newRow("read while listening") << true;
+}
+
+void PgQueryTest::aTransactionsEndedConnectionSaysWhy()
+{
+    QFETCH(bool, listening);
+    Items items(3);
+    const std::unique_ptr<PgSession> session = PgSession::connect(items.db.conninfo());
+    if (listening)
+        session->watch(QStringLiteral("items"), [](qint64) {});
+    StandardErrorCapture printed;
+    const QString message = errorOf([&] {
+        session->inTransaction([&] {
+            session->exec(QStringLiteral("SELECT count(*) FROM items"));
+            items.sql->exec(QStringLiteral("SELECT pg_terminate_backend(?1::int, 5000)"),
+                            {PQbackendPID(session->handle())});
+            QCoreApplication::processEvents();
+            session->exec(QStringLiteral("SELECT count(*) FROM items"));
+        });
+    });
+    QVERIFY2(message.startsWith(PgSession::named(items.db.conninfo())) &&
+                 message.contains(u"terminating connection due to administrator command"),
+             qPrintable(message));
+    QCOMPARE(printed.text(), QByteArray());
 }
 
 // Reads that belong together, each a statement of its own, see the tables as they stood when the
