@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QtEndian>
 #include <QtTest>
 #include <csignal>
 #include <random>
@@ -53,11 +54,16 @@ void fillMonth(const AttendanceFolder &folder, int staff, int punches)
                    .arg(staff));
 }
 
-// Whether the bytes are a whole zip archive, as a workbook is: its end record is last.
+// Whether the bytes are a whole zip archive, as a workbook is: its end record is last, and the
+// directory it points to ends where the end record begins. (Two whole workbooks of one summary
+// can differ in size: the time they were made is packed with the rest.)
 bool wholeZip(const QByteArray &bytes)
 {
-    return bytes.startsWith("PK\x03\x04") && bytes.size() > 22 &&
-           bytes.right(22).startsWith("PK\x05\x06");
+    if (!bytes.startsWith("PK\x03\x04") || bytes.size() <= 22)
+        return false;
+    const QByteArray end = bytes.right(22);
+    const auto number = [&](int at) { return qFromLittleEndian<quint32>(end.constData() + at); };
+    return end.startsWith("PK\x05\x06") && qint64(number(16)) + number(12) == bytes.size() - 22;
 }
 
 // The files of a folder other than the scratch files a killed writer leaves beside its target.
@@ -250,6 +256,8 @@ void OutputsTest::killedWhileWritingLeavesTheEarlierFileOrTheWholeNewOne()
         QCOMPARE(tool(QStringList(c.args).replaceInStrings("TARGET", whole)).code, 0);
         const int duration = int(clock.elapsed());
         const QByteArray complete = fileBytes(whole);
+        QVERIFY(!c.workbook || wholeZip(complete));
+        QVERIFY(!c.workbook || !wholeZip(complete.chopped(1000)));
         QFile::remove(whole);
 
         const QString target = out.filePath("target");
@@ -266,8 +274,7 @@ void OutputsTest::killedWhileWritingLeavesTheEarlierFileOrTheWholeNewOne()
                 QVERIFY(child.waitForFinished());
             }
             const QByteArray now = fileBytes(target);
-            const bool asComplete =
-                c.workbook ? wholeZip(now) && now.size() == complete.size() : now == complete;
+            const bool asComplete = c.workbook ? wholeZip(now) : now == complete;
             QVERIFY2(now == earlier || asComplete,
                      qPrintable(QStringLiteral("%1, round %2 (%3 ms): %4 bytes of %5")
                                     .arg(c.name)
