@@ -150,11 +150,6 @@ void setMessageLanguage(MessageLanguage language)
     g_language = language;
 }
 
-MessageLanguage messageLanguage()
-{
-    return g_language;
-}
-
 void protectFiles(const QString &folder, const QStringList &fileNames)
 {
     Protected p{QDir::cleanPath(QDir(folder).absolutePath()), fileNames};
@@ -218,6 +213,11 @@ public:
                 m_scratch.clear();
                 return;
             }
+        }
+        if (m_fd < 0) {
+            m_error = EEXIST;
+            m_scratch.clear();
+            return;
         }
         struct stat st
         {

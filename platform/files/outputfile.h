@@ -20,7 +20,6 @@
 // Messages for a person at the windows are in Chinese; the tool's in English.
 enum class MessageLanguage { English, Chinese };
 void setMessageLanguage(MessageLanguage language);
-MessageLanguage messageLanguage();
 
 // Keeps the files `fileNames` of `folder` (with the journals and lock files beside them) from
 // ever being written over. The names are matched without regard to letter case, as the tables

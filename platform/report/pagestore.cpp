@@ -26,41 +26,21 @@ constexpr int kMaxFonts = 256;
 constexpr int kMaxFamilyBytes = 256;
 constexpr int kRecentPages = 4;
 
+// Writes the fields of a report file, little-endian, to a file that buffers and checks them.
 class FileWriter
 {
 public:
-    explicit FileWriter(QIODevice &device) : m_device(device) {}
-    void bytes(const char *data, qint64 n)
-    {
-        m_total += n;
-        m_buffer.append(data, n);
-        flushIfFull();
-    }
-    void bytes(const QByteArray &b) { bytes(b.constData(), b.size()); }
+    explicit FileWriter(OutputFile &file) : m_file(file) {}
+    void bytes(const char *data, qint64 n) { m_file.write(QByteArrayView(data, n)); }
+    void bytes(const QByteArray &b) { m_file.write(b); }
     template <class T> void number(T v)
     {
         const T le = qToLittleEndian(v);
         bytes(reinterpret_cast<const char *>(&le), sizeof le);
     }
-    bool finish() { return flush(); }
-    qint64 total() const { return m_total; }
 
 private:
-    void flushIfFull()
-    {
-        if (m_buffer.size() >= (1 << 20))
-            flush();
-    }
-    bool flush()
-    {
-        m_ok = m_ok && m_device.write(m_buffer) == m_buffer.size();
-        m_buffer.clear();
-        return m_ok;
-    }
-    QIODevice &m_device;
-    QByteArray m_buffer;
-    bool m_ok = true;
-    qint64 m_total = 0;
+    OutputFile &m_file;
 };
 
 // Reads a saved report front to back; every read is checked against what is left of the file.
@@ -192,7 +172,7 @@ void PageStore::save(const QString &fileName) const
 {
     const QString shown = QDir::toNativeSeparators(fileName);
     OutputFile file(fileName, QStringLiteral("Cannot save the report to '%1'").arg(shown));
-    FileWriter out(file.device());
+    FileWriter out(file);
     out.bytes(kMagic, sizeof kMagic);
     out.number<quint32>(kVersion);
     out.number<quint32>(quint32(m_fonts.size()));
@@ -213,8 +193,7 @@ void PageStore::save(const QString &fileName) const
         out.bytes(bytes);
     }
     out.bytes(kEndMagic, sizeof kEndMagic);
-    // A write that failed on the way is reported here, and the earlier file stays.
-    out.finish();
+    // A write that failed on the way is reported by the write, and the earlier file stays.
     file.commit();
 }
 
