@@ -130,6 +130,7 @@ private slots:
     void migrateCopiesAFolderToAServer_data();
     void migrateCopiesAFolderToAServer();
     void migrateRefusesPlacesTheWrongWayRound();
+    void importWhoseCommitIsCutOff();
 };
 
 void TableToolTest::usageAndHelp()
@@ -852,6 +853,42 @@ void TableToolTest::migrateRefusesPlacesTheWrongWayRound()
     QCOMPARE(fromServer.code, 1);
     QVERIFY2(fromServer.err.contains("give the folder first"), qPrintable(fromServer.err));
     QCOMPARE(tool({"migrate", dir.path()}).code, 2);
+}
+
+// The server ends the import's session while its COMMIT is being made, before anything is
+// committed (a deferred trigger holds the commit there until the session is ended): the import
+// says that nothing was stored, and nothing is.
+void TableToolTest::importWhoseCommitIsCutOff()
+{
+    AttendanceFolder folder;
+    if (!folder.onServer())
+        QSKIP("a server's commit");
+    folder.sql(
+        "jbjl.DB",
+        QStringLiteral("CREATE FUNCTION wait_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN PERFORM pg_advisory_lock(%1); PERFORM "
+                       "pg_advisory_unlock(%1); RETURN NULL; END $$; CREATE CONSTRAINT "
+                       "TRIGGER wait_at_commit AFTER INSERT ON jbjl DEFERRABLE INITIALLY "
+                       "DEFERRED FOR EACH ROW EXECUTE FUNCTION wait_at_commit()")
+            .arg(SessionEnder::kHeldLock));
+    QString csv = QStringLiteral("员工号,加班时间,加班日期\n");
+    for (int i = 1; i <= 50; ++i)
+        csv += QStringLiteral("%1,1.5h,2026-11-07\n").arg(i);
+    QTemporaryDir dir;
+    const QString file = writeCsv(dir, csv);
+
+    SessionEnder ender(folder.path(), QStringLiteral("advisory"));
+    const Run run = tool(QStringList{"import"} + table(folder, "jbjl.DB") + QStringList{file});
+    QVERIFY(ender.ended());
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains("nothing was stored"), qPrintable(run.err));
+    QCOMPARE(folder.scalar("jbjl.DB", "SELECT count(*) FROM jbjl"), QStringLiteral("0"));
+
+    // Once the server lets it through, the same import stores every record.
+    const Run again = tool(QStringList{"import"} + table(folder, "jbjl.DB") + QStringList{file});
+    QCOMPARE(again.code, 0);
+    QCOMPARE(folder.scalar("jbjl.DB", "SELECT count(*) FROM jbjl"), QStringLiteral("50"));
 }
 
 QTEST_GUILESS_MAIN(TableToolTest)

@@ -8,8 +8,10 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <vector>
 
 bool isServerLocation(const QString &location)
@@ -418,8 +420,8 @@ void PgSession::reconnect()
     // stays held. One that another program took meanwhile is lost: a write under it must fail.
     // Such a lock is remembered as lost until it is given back, so that no later write
     // goes ahead as if it were held.
-    const QHash<QPair<qint32, qint32>, int> held = std::exchange(m_locks, {});
-    QHash<QPair<qint32, qint32>, int> lost;
+    const QHash<QPair<qint32, qint64>, int> held = std::exchange(m_locks, {});
+    QHash<QPair<qint32, qint64>, int> lost;
     try {
         for (auto it = held.begin(); it != held.end(); ++it) {
             for (int i = 0; i < it.value(); ++i) {
@@ -442,20 +444,45 @@ void PgSession::reconnect()
     }
 }
 
+void PgSession::readWhileIdle()
+{
+    // The server's last words and the end of the connection may come in two reads.
+    for (int read = 0; read < 4 && connected(); ++read) {
+        pollfd socket{PQsocket(m_conn), POLLIN, 0};
+        if (poll(&socket, 1, 0) <= 0 || !PQconsumeInput(m_conn))
+            break;
+    }
+    takeNotices();
+}
+
 void PgSession::reconnectWhenLost()
 {
+    if (m_transactionDepth > 0)
+        return;
+    // In a transaction that a statement began (a long read's), the loss is for that
+    // transaction's next statement to meet and report.
+    if (connected() && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        readWhileIdle();
     // Also a server that could not be reached the last time is tried again.
-    if (m_transactionDepth == 0 && !connected())
+    if (!connected())
         reconnect();
+}
+
+bool PgSession::repeatable(const QString &sql)
+{
+    static const QRegularExpression reading(
+        QStringLiteral("^\\s*(SELECT|SHOW|SET|LISTEN|BEGIN)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return reading.match(sql).hasMatch();
 }
 
 PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parameters)
 {
-    // A connection lost outside a transaction is made again, and a statement that failed with
-    // it is run once more: it was a transaction of its own, which the server undid whole.
-    // Inside a transaction the failure stands, as the earlier statements are lost.
+    // A connection lost outside a transaction is made again, and a statement that only reads
+    // and failed with it is run once more. Inside a transaction the failure stands, as the
+    // earlier statements are lost; a statement that writes is write()'s.
     reconnectWhenLost();
-    const bool alone = aloneInItsTransaction();
+    const bool alone = aloneInItsTransaction() && repeatable(sql);
     try {
         return execOnce(sql, parameters);
     } catch (const Error &) {
@@ -517,7 +544,7 @@ void PgSession::run(const QString &sql)
     reconnectWhenLost();
     if (!m_conn)
         throw error(QStringLiteral("not connected"));
-    const bool alone = aloneInItsTransaction();
+    const bool alone = aloneInItsTransaction() && repeatable(sql);
     try {
         checked(PQexec(m_conn, sql.toUtf8().constData()));
         return;
@@ -537,29 +564,244 @@ void PgSession::inTransaction(const std::function<void()> &work)
     }
     run(QStringLiteral("BEGIN"));
     m_transactionDepth = 1;
+    Commit commit;
     try {
         work();
         m_transactionDepth = 0;
-        run(QStringLiteral("COMMIT"));
+        commit = commitWith({}, {});
     } catch (...) {
         m_transactionDepth = 0;
-        if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+        if (connected())
             PQclear(PQexec(m_conn, "ROLLBACK"));
         throw;
     }
+    if (!settle(commit))
+        throw notStored();
 }
 
-bool PgSession::tryLock(qint32 table, qint32 key)
+bool PgSession::settle(Commit &commit)
 {
-    const PgResult r = exec(QStringLiteral("SELECT pg_try_advisory_lock(?1::int4, ?2::int4)"),
-                            {QVariant(table), QVariant(key)});
+    if (commit.refused) {
+        // A refused COMMIT ended the transaction; a refusal before it left it to be ended.
+        if (connected() && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+        checked(commit.refusal.release());
+    }
+    if (!commit.sent) {
+        if (connected())
+            throw error(oneLine(PQerrorMessage(m_conn)));
+        return false;
+    }
+    if (!commit.lost || commit.id == 0)
+        return true;
+    if (!commit.id)
+        throw inDoubt();
+    switch (outcomeOf(*commit.id)) {
+    case Outcome::Committed:
+        return true;
+    case Outcome::Undone:
+        return false;
+    case Outcome::Unknown:
+        break;
+    }
+    throw inDoubt();
+}
+
+PgResult PgSession::write(const QString &sql, const QList<QVariant> &parameters)
+{
+    if (m_transactionDepth > 0)
+        return exec(sql, parameters);
+    QList<QByteArray> texts;
+    texts.reserve(parameters.size());
+    for (const QVariant &v : parameters)
+        texts << parameterText(v);
+    for (int attempt = 0;; ++attempt) {
+        reconnectWhenLost();
+        if (!m_conn)
+            throw error(QStringLiteral("not connected"));
+        // A transaction that a statement began (a long read's) takes the write in.
+        if (!aloneInItsTransaction())
+            return execOnce(sql, texts);
+        QByteArray statement;
+        try {
+            statement = prepared(sql);
+        } catch (const Error &) {
+            // Lost before anything of the write went out: as a connection lost while idle.
+            if (connected() || attempt > 0)
+                throw;
+            reconnect();
+            continue;
+        }
+        Commit commit = commitWith(statement, texts);
+        if (settle(commit))
+            return std::move(commit.answer);
+        // The server undid it whole: once more on a new connection, as a statement that met a
+        // connection lost while idle.
+        if (attempt > 0)
+            throw notStored();
+        if (!connected())
+            reconnect();
+    }
+}
+
+PgSession::Commit PgSession::commitWith(const QByteArray &statement,
+                                        const QList<QByteArray> &parameters)
+{
+    Commit commit;
+    // A server that ended the session before the commit went out has undone the transaction.
+    readWhileIdle();
+    if (!connected())
+        return commit;
+    QByteArray transactionId;
+    try {
+        transactionId = prepared(QStringLiteral("SELECT txid_current_if_assigned()"));
+    } catch (const Error &) {
+        if (connected())
+            throw;
+        return commit;
+    }
+    std::vector<const char *> values(size_t(parameters.size()));
+    std::vector<int> lengths(size_t(parameters.size()));
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        values[size_t(i)] = parameters[i].isNull() ? nullptr : parameters[i].constData();
+        lengths[size_t(i)] = int(parameters[i].size());
+    }
+    // One round trip: the statement (its transaction is the implicit one that the Sync ends, or
+    // the open one that the COMMIT ends), the transaction's id flushed to us before the commit
+    // begins, then the commit. A commit that hangs (a synchronous standby that does not answer)
+    // and is cut off leaves us knowing which transaction to ask about.
+    commit.sent = PQenterPipelineMode(m_conn) == 1;
+    if (commit.sent && !statement.isNull()) {
+        commit.sent = PQsendQueryPrepared(m_conn, statement.constData(), int(parameters.size()),
+                                          values.data(), lengths.data(), nullptr, 0) == 1;
+    }
+    commit.sent = commit.sent && PQsendQueryPrepared(m_conn, transactionId.constData(), 0, nullptr,
+                                                     nullptr, nullptr, 0) == 1;
+    commit.sent = commit.sent && PQsendFlushRequest(m_conn) == 1;
+    if (commit.sent && statement.isNull()) {
+        commit.sent =
+            PQsendQueryParams(m_conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    }
+    commit.sent = commit.sent && PQpipelineSync(m_conn) == 1;
+
+    // The answers, in the order sent: each query's result followed by a null, then the Sync's.
+    // A refusal of the server (an ERROR) ends the transaction undone; a FATAL one, or none, is
+    // the connection going, after which the outcome is asked.
+    const auto next = [&]() -> PgResult {
+        PgResult result(PQgetResult(m_conn));
+        const ExecStatusType status =
+            result.handle() ? PQresultStatus(result.handle()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_PIPELINE_SYNC) {
+            while (connected()) {
+                PGresult *rest = PQgetResult(m_conn);
+                if (!rest)
+                    break;
+                PQclear(rest);
+            }
+        }
+        if (status == PGRES_FATAL_ERROR && result.handle() && !commit.refused &&
+            qstrcmp(PQresultErrorField(result.handle(), PG_DIAG_SEVERITY_NONLOCALIZED), "ERROR") ==
+                0) {
+            commit.refused = true;
+            commit.refusal = std::move(result);
+        }
+        return result;
+    };
+    bool synced = false;
+    if (commit.sent) {
+        if (!statement.isNull())
+            commit.answer = next();
+        if (connected()) {
+            const PgResult id = next();
+            if (id.handle() && PQresultStatus(id.handle()) == PGRES_TUPLES_OK && id.rows() == 1)
+                commit.id = id.isNull(0, 0) ? 0 : id.number(0, 0);
+        }
+        if (connected() && statement.isNull())
+            next();
+        if (connected()) {
+            const PgResult sync = next();
+            synced = sync.handle() && PQresultStatus(sync.handle()) == PGRES_PIPELINE_SYNC;
+        }
+    }
+    if (connected())
+        PQexitPipelineMode(m_conn);
+    takeNotices();
+    commit.lost = !synced && !commit.refused;
+    return commit;
+}
+
+PgSession::Outcome PgSession::outcomeOf(qint64 id)
+{
+    try {
+        reconnect();
+    } catch (const Error &) {
+        // Also when a lock held went to another meanwhile: the connection is made, and what
+        // became of the transaction can still be asked.
+        if (!connected())
+            return Outcome::Unknown;
+    }
+    // The ended session's transaction may still be being wound up on the server for a moment.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        try {
+            const PgResult r = execOnce(QStringLiteral("SELECT txid_status(?1::bigint)"),
+                                        {QByteArray::number(id)});
+            if (r.isNull(0, 0))
+                return Outcome::Unknown;
+            if (r.value(0, 0) == "committed")
+                return Outcome::Committed;
+            if (r.value(0, 0) == "aborted")
+                return Outcome::Undone;
+        } catch (const Error &) {
+            return Outcome::Unknown;
+        }
+        QThread::msleep(50);
+    }
+    return Outcome::Unknown;
+}
+
+Error PgSession::notStored() const
+{
+    return error(QStringLiteral("the connection was lost before the changes were committed, and "
+                                "the server undid them; nothing was stored"));
+}
+
+Error PgSession::inDoubt() const
+{
+    return error(QStringLiteral("the connection was lost while the changes were being committed, "
+                                "and whether they were stored cannot be told; look at the stored "
+                                "records before saving again"));
+}
+
+QString PgSession::lockCall(const char *function, qint32 table, qint64 key,
+                            QList<QByteArray> *values)
+{
+    // A key of 32 bits locks (table, key) as two numbers, as it always has. A larger one (the
+    // hidden key of a table without record numbers, after four thousand million records) is
+    // packed with the table into one 64-bit number, in the space of locks named by one number;
+    // those above 2^32 are never a table's oid, which a load locks there.
+    if (key >= 0 && key <= 0xFFFFFFFFLL) {
+        *values = {QByteArray::number(table), QByteArray::number(qint32(quint32(key)))};
+        return QStringLiteral("SELECT %1(?1::int4, ?2::int4)").arg(QLatin1String(function));
+    }
+    const quint32 oid = quint32(table);
+    if (key < 0 || key >= (qint64(1) << 40) || oid >= (1u << 24))
+        throw error(QStringLiteral("the record with the key %1 cannot be locked").arg(key));
+    *values = {QByteArray::number((qint64(oid) << 40) | key)};
+    return QStringLiteral("SELECT %1(?1::int8)").arg(QLatin1String(function));
+}
+
+bool PgSession::tryLock(qint32 table, qint64 key)
+{
+    QList<QByteArray> values;
+    const QString call = lockCall("pg_try_advisory_lock", table, key, &values);
+    const PgResult r = execText(call, values);
     const bool taken = r.value(0, 0) == "t";
     if (taken)
         ++m_locks[{table, key}];
     return taken;
 }
 
-void PgSession::unlock(qint32 table, qint32 key)
+void PgSession::unlock(qint32 table, qint64 key)
 {
     // A lock not held (lost with a connection and taken by another meanwhile) is not the
     // server's to give back.
@@ -576,8 +818,9 @@ void PgSession::unlock(qint32 table, qint32 key)
     // A lost connection has let go of its locks already.
     try {
         if (connected()) {
-            execOnce(QStringLiteral("SELECT pg_advisory_unlock(?1::int4, ?2::int4)"),
-                     {QByteArray::number(table), QByteArray::number(key)});
+            QList<QByteArray> values;
+            const QString call = lockCall("pg_advisory_unlock", table, key, &values);
+            execOnce(call, values);
         }
     } catch (const Error &) {
     }

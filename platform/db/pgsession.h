@@ -45,6 +45,8 @@ public:
     qint64 changed() const;
 
     pg_result *handle() const { return m_result; }
+    // Gives the result up, to an owner of its own.
+    pg_result *release() { return std::exchange(m_result, nullptr); }
 
 private:
     pg_result *m_result;
@@ -100,18 +102,31 @@ public:
     const QByteArray &sqlState() const { return m_sqlState; }
     const QString &constraint() const { return m_constraint; }
 
+    // Runs `sql`, a statement that writes, as exec() does, but never guesses its outcome. Alone,
+    // it is a transaction of its own whose id the server gives before it commits: when the
+    // connection is lost before the commit's answer came, a new connection asks the server what
+    // became of that transaction. Committed: the statement's answer is given as if nothing had
+    // happened. Undone: the statement runs once more on the new connection. Not to be told (the
+    // server cannot be reached, or the id never came): throws saying that it is unknown whether
+    // the write was stored. Inside a transaction, its commit decides.
+    PgResult write(const QString &sql, const QList<QVariant> &parameters);
+
     // Runs `work` inside one transaction: committed when it returns, rolled back when it
-    // throws (the error goes on). Nested calls join the outer transaction.
+    // throws (the error goes on). Nested calls join the outer transaction. A commit whose
+    // answer is lost with the connection is settled as write() settles it: success when the
+    // server committed, an error saying nothing was stored when it did not, an error saying so
+    // when that cannot be told.
     void inTransaction(const std::function<void()> &work);
 
-    // The server's advisory lock (table, key) in this session, taken without waiting: false
-    // when another session holds it. Taking it again in this session counts, and each take
-    // needs its unlock.
-    bool tryLock(qint32 table, qint32 key);
-    void unlock(qint32 table, qint32 key);
+    // The server's advisory lock of record `key` of table `table` (an oid) in this session,
+    // taken without waiting: false when another session holds it. Taking it again in this
+    // session counts, and each take needs its unlock. Every key has a lock of its own; a key
+    // beyond what a lock can name (2^40 in a table whose oid is past 2^24) is refused.
+    bool tryLock(qint32 table, qint64 key);
+    void unlock(qint32 table, qint64 key);
     // Whether a lock this program held went to another program while the connection was lost:
     // so until it is given back with unlock.
-    bool lostLock(qint32 table, qint32 key) const { return m_lost.contains({table, key}); }
+    bool lostLock(qint32 table, qint64 key) const { return m_lost.contains({table, key}); }
 
     pg_conn *handle() const { return m_conn; }
 
@@ -153,13 +168,47 @@ private:
     // changes of others listened to, and the record locks this program held taken again. When
     // the server cannot be reached, throws and keeps all of that for the next attempt, which
     // the next statement makes.
-    // Outside a transaction, makes a connection that was lost (or never made) again.
+    // Outside a transaction, makes a connection that was lost (or never made) again. A server
+    // that ended the connection while it was idle has said so on its socket: that is read first,
+    // so that no statement is sent into a connection known to be gone.
     void reconnectWhenLost();
     void reconnect();
     PgResult execOnce(const QString &sql, const QList<QByteArray> &parameters);
-    // Whether a statement run now is a transaction of its own: one that fails with a lost
-    // connection may run again on a new one, as the server undid all of it.
+    // Whether a statement run now is a transaction of its own.
     bool aloneInItsTransaction() const;
+    // Whether `sql` may run again on a new connection after the first was lost under it: one
+    // that only reads (or takes a session's lock, which went with the connection). A statement
+    // that may have written goes through write(), whose outcome is asked, not guessed.
+    static bool repeatable(const QString &sql);
+
+    // What a commit sent in one round trip with the question of its transaction's id came to.
+    struct Commit
+    {
+        PgResult answer;          // the statement's, when one went with the commit
+        std::optional<qint64> id; // the transaction's id once told; 0: it wrote nothing
+        bool sent = false;        // all of it went out; if not, the server never had the commit
+        bool refused = false;     // the server refused the statement or the commit: undone
+        PgResult refusal;         // and how
+        bool lost = false;        // the connection went before the commit's answer came
+    };
+    // What a commit came to, when it was refused, lost or never sent: throws the refusal, that
+    // nothing was stored, or that it cannot be told; gives whether it was stored (false: undone,
+    // as a commit never sent is).
+    bool settle(Commit &commit);
+    // Sends the prepared statement `statement` (none: the COMMIT of the open transaction) with
+    // its parameters, the question of the transaction's id, and the commit, pipelined: the
+    // server answers the id before it commits. Reads every answer it can.
+    Commit commitWith(const QByteArray &statement, const QList<QByteArray> &parameters);
+    enum class Outcome { Committed, Undone, Unknown };
+    // Connects again and asks what became of transaction `id`, whose connection was lost.
+    Outcome outcomeOf(qint64 id);
+    // The errors of a commit whose outcome is known to be nothing stored, or cannot be told.
+    Error notStored() const;
+    Error inDoubt() const;
+    // Reads what the server sent on an idle connection: its notices, or that it ended it.
+    void readWhileIdle();
+    // The key of the advisory lock of (table, key): two numbers, or one for a key past 32 bits.
+    QString lockCall(const char *function, qint32 table, qint64 key, QList<QByteArray> *values);
     // Watches the connection for the notices of others.
     void listen();
     // Throws the error that `result` (or, when null, the connection) reports, unless it is
@@ -191,8 +240,8 @@ private:
     QByteArray m_sqlState;
     QString m_constraint;
     QString m_endedBecause; // the server's reason for ending the connection, once it has said
-    QHash<QPair<qint32, qint32>, int> m_locks; // advisory locks held, and how often
-    QHash<QPair<qint32, qint32>, int> m_lost;  // held, but taken by another on a lost connection
+    QHash<QPair<qint32, qint64>, int> m_locks; // advisory locks held, and how often
+    QHash<QPair<qint32, qint64>, int> m_lost;  // held, but taken by another on a lost connection
     bool m_listening = false;                  // to the changes of others, once anything watched
     QList<Watch> m_watches;
     int m_lastWatch = 0;

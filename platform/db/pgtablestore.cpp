@@ -371,7 +371,7 @@ qint64 PgTableStore::insert(const QList<QVariant> &values)
     for (int i : fields)
         parameters << values[i];
     try {
-        const PgResult r = m_session->exec(notifying(m_sql->insert(fields)), parameters);
+        const PgResult r = m_session->write(notifying(m_sql->insert(fields)), parameters);
         remember(r);
         return r.number(0, 0);
     } catch (const Error &e) {
@@ -408,7 +408,7 @@ TableStore::Update PgTableStore::update(qint64 key, const QList<QVariant> &value
         parameters << version;
     try {
         const PgResult r =
-            m_session->exec(notifying(m_sql->update(fields, version != 0)), parameters);
+            m_session->write(notifying(m_sql->update(fields, version != 0)), parameters);
         if (r.rows() > 0) {
             remember(r);
             return Update::Stored;
@@ -428,7 +428,7 @@ void PgTableStore::remove(qint64 key)
     checkNotLost(key);
     m_written.reset();
     try {
-        m_session->exec(notifying(m_sql->remove()), {key});
+        m_session->write(notifying(m_sql->remove()), {key});
     } catch (const Error &e) {
         throw inTable(e);
     }
@@ -445,7 +445,7 @@ void PgTableStore::lock(qint64 key)
 {
     bool taken = false;
     try {
-        taken = m_session->tryLock(m_lockSpace, qint32(key));
+        taken = m_session->tryLock(m_lockSpace, key);
     } catch (const Error &e) {
         throw inTable(e);
     }
@@ -457,7 +457,7 @@ void PgTableStore::lock(qint64 key)
 
 void PgTableStore::checkNotLost(qint64 key) const
 {
-    if (m_session->lostLock(m_lockSpace, qint32(key))) {
+    if (m_session->lostLock(m_lockSpace, key)) {
         throw Error(QStringLiteral("%1: the connection was lost, and another user locked the "
                                    "record meanwhile; nothing was stored. Cancel, and edit it "
                                    "again when it is free")
@@ -467,7 +467,7 @@ void PgTableStore::checkNotLost(qint64 key) const
 
 void PgTableStore::unlock(qint64 key)
 {
-    m_session->unlock(m_lockSpace, qint32(key));
+    m_session->unlock(m_lockSpace, key);
 }
 
 QList<int> PgTableStore::insertableFields() const

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QHash>
 #include <QHeaderView>
@@ -19,6 +20,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
 namespace testtable {
@@ -573,4 +575,59 @@ void pressKeys(QWidget *target, const QString &script,
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+struct SessionEnder::Private
+{
+    std::unique_ptr<PgSession> session;
+    std::thread thread;
+    bool ended = false;
+};
+
+SessionEnder::SessionEnder(const QString &conninfo, const QString &waitEvent,
+                           std::function<void()> end)
+    : d(std::make_unique<Private>())
+{
+    d->session = PgSession::connect(conninfo + QStringLiteral(" application_name=ender"));
+    d->session->exec(QStringLiteral("SELECT pg_advisory_lock(?1::int8)"), {kHeldLock});
+    d->thread = std::thread([this, waitEvent, end = std::move(end)] {
+        PgSession &session = *d->session;
+        QDeadlineTimer deadline(30000);
+        try {
+            while (!deadline.hasExpired() && !d->ended) {
+                const PgResult r =
+                    session.exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = "
+                                                "current_database() AND wait_event = ?1 AND pid <> "
+                                                "pg_backend_pid()"),
+                                 {waitEvent});
+                if (r.rows() == 0) {
+                    QThread::msleep(5);
+                    continue;
+                }
+                if (end) {
+                    end();
+                } else {
+                    session.exec(QStringLiteral("SELECT pg_terminate_backend(?1::int, 5000)"),
+                                 {r.number(0, 0)});
+                }
+                d->ended = true;
+            }
+            session.exec(QStringLiteral("SELECT pg_advisory_unlock(?1::int8)"), {kHeldLock});
+        } catch (const Error &) {
+            // The server stopped by `end` took the lock with it.
+        }
+    });
+}
+
+SessionEnder::~SessionEnder()
+{
+    if (d->thread.joinable())
+        d->thread.join();
+}
+
+bool SessionEnder::ended()
+{
+    if (d->thread.joinable())
+        d->thread.join();
+    return d->ended;
 }

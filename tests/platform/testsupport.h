@@ -106,6 +106,29 @@ private:
     bool m_running = true;
 };
 
+// Ends, from a thread of its own, the first session of the database `conninfo` names that waits
+// on `waitEvent` (as pg_stat_activity calls it: "SyncRep" is a commit waiting for a synchronous
+// standby, "advisory" a session waiting for an advisory lock), as an administrator's
+// pg_terminate_backend does, or by `end` when given (stopping the whole server, say). Holds the
+// advisory lock kHeldLock from before it starts until the session is ended, so that the server's
+// own code can be made to wait for it at the moment wanted (a deferred trigger that takes it
+// waits inside COMMIT). Gives up after half a minute.
+class SessionEnder
+{
+public:
+    static constexpr int kHeldLock = 1; // never a table's oid, nor a record's lock
+    SessionEnder(const QString &conninfo, const QString &waitEvent, std::function<void()> end = {});
+    ~SessionEnder();
+    SessionEnder(const SessionEnder &) = delete;
+    SessionEnder &operator=(const SessionEnder &) = delete;
+    // Waits for the thread; whether it found the session and ended it.
+    bool ended();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 // A temporary folder for table files, removed with the object; or, when the test runs on the
 // test server, a fresh database there standing in for the folder, dropped with the object.
 class TableFolder

@@ -299,11 +299,23 @@ QString heldLocks(const TableFolder &folder)
 enum class Pending { Edit, Append, Insert };
 enum class Outage { Restart, DownAtPost };
 
+// What the program writes when its connection is lost at the commit, and where the commit is
+// then.
+enum class Write { Post, Delete, Transaction };
+enum class AtCommit {
+    Committed, // committed, waiting for a synchronous standby that never answers
+    Undone,    // in a deferred trigger, before anything is committed
+    Unreached, // as Undone, and the server stops: nobody can be asked
+    Before,    // the session ended while the transaction waited for its COMMIT
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(Pending)
 Q_DECLARE_METATYPE(Outage)
+Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(AtCommit)
 
 class FaultTest : public QObject
 {
@@ -321,6 +333,9 @@ private slots:
     void loadShowsInAnotherProgram_data();
     void loadShowsInAnotherProgram();
     void changesWhileDisconnectedShowOnceConnected();
+    void commitWhoseConnectionIsLost_data();
+    void commitWhoseConnectionIsLost();
+    void everyRecordHasALockOfItsOwn();
 
 private:
     // The test's own server of its kind (one that asks for a password, or one that does not),
@@ -780,6 +795,170 @@ void FaultTest::changesWhileDisconnectedShowOnceConnected()
     other.table.Cancel();
     QTRY_COMPARE(told, QList<qint64>{0});
     QCOMPARE(other.table.currentKey(), 1);
+}
+
+void FaultTest::commitWhoseConnectionIsLost_data()
+{
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<AtCommit>("at");
+    QTest::addColumn<QString>("says"); // "" for success
+    QTest::addColumn<bool>("stored");
+
+    const QString inDoubt = QStringLiteral("whether they were stored cannot be told");
+    QTest::newRow("post, committed") << Write::Post << AtCommit::Committed << "" << true;
+    QTest::newRow("delete, committed") << Write::Delete << AtCommit::Committed << "" << true;
+    QTest::newRow("transaction, committed")
+        << Write::Transaction << AtCommit::Committed << "" << true;
+    // A lone statement the server undid runs once more, as after a connection lost while idle.
+    QTest::newRow("post, undone") << Write::Post << AtCommit::Undone << "" << true;
+    QTest::newRow("delete, undone") << Write::Delete << AtCommit::Undone << "" << true;
+    QTest::newRow("transaction, undone")
+        << Write::Transaction << AtCommit::Undone << QStringLiteral("nothing was stored") << false;
+    QTest::newRow("transaction, ended before its commit")
+        << Write::Transaction << AtCommit::Before << QStringLiteral("nothing was stored") << false;
+    QTest::newRow("post, server gone") << Write::Post << AtCommit::Unreached << inDoubt << false;
+    QTest::newRow("transaction, server gone")
+        << Write::Transaction << AtCommit::Unreached << inDoubt << false;
+}
+
+// The server ends the program's session while it commits, at a moment the test sets up on the
+// server: a commit that waits for a synchronous standby has committed; one held in a deferred
+// trigger has not. The outcome the program reports is the one the server has, asked on a new
+// connection, and a write is never stored twice.
+void FaultTest::commitWhoseConnectionIsLost()
+{
+    QFETCH(Write, write);
+    QFETCH(AtCommit, at);
+    QFETCH(QString, says);
+    QFETCH(bool, stored);
+    if (testServer().isEmpty())
+        QSKIP("a server's commit");
+    ScratchServer *server = scratchServer(false);
+    if (!server)
+        return;
+    TableFolder folder({testtable::def()}, server->conninfo());
+    const QString items = QStringLiteral("items.DB");
+    folder.sql(items, QStringLiteral("INSERT INTO items (Code, Name) VALUES (1, 'a'), (2, 'b')"));
+    // Up again, and no standby waited for, for the next case whatever happens to this one.
+    const auto up = qScopeGuard([&] {
+        server->resume();
+        errorOf([&] {
+            folder.sql(items, QStringLiteral("ALTER SYSTEM RESET synchronous_standby_names"));
+            folder.sql(items, QStringLiteral("SELECT pg_reload_conf()"));
+        });
+    });
+    QString location = folder.path();
+    if (at == AtCommit::Committed) {
+        // Only this program's session waits for the standby; the test's own commit at once.
+        folder.sql(items, QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = 'absent'"));
+        folder.sql(items, QStringLiteral("SELECT pg_reload_conf()"));
+        location += QStringLiteral(" options='-c synchronous_commit=on'");
+    } else {
+        // Held until the ender lets go of its lock, so that a write run once more goes through;
+        // with the server stopping, asleep instead, since the ender's lock goes before the
+        // program's session might.
+        const QString wait = at == AtCommit::Unreached
+                                 ? QStringLiteral("pg_sleep(60)")
+                                 : QStringLiteral("pg_advisory_lock(%1); PERFORM "
+                                                  "pg_advisory_unlock(%1)")
+                                       .arg(SessionEnder::kHeldLock);
+        folder.sql(items, QStringLiteral("CREATE FUNCTION wait_at_commit() RETURNS trigger "
+                                         "LANGUAGE plpgsql AS $$ BEGIN PERFORM %1; RETURN NULL; "
+                                         "END $$")
+                              .arg(wait));
+        folder.sql(items, QStringLiteral("CREATE CONSTRAINT TRIGGER wait_at_commit AFTER INSERT OR "
+                                         "UPDATE OR DELETE ON items DEFERRABLE INITIALLY DEFERRED "
+                                         "FOR EACH ROW EXECUTE FUNCTION wait_at_commit()"));
+    }
+    const auto rows = [&] {
+        return folder.scalar(items, QStringLiteral("SELECT string_agg(Code || ' ' || Name, ',' "
+                                                   "ORDER BY No) FROM items"));
+    };
+    const QString before = rows();
+
+    Items s(location);
+    QString written;
+    std::function<void()> action;
+    switch (write) {
+    case Write::Post:
+        s.table.Append();
+        s.field("Code")->setText(QStringLiteral("3"));
+        s.field("Name")->setText(QStringLiteral("typed"));
+        action = [&] { s.table.Post(); };
+        written = before + QStringLiteral(",3 typed");
+        break;
+    case Write::Delete:
+        action = [&] { s.table.Delete(); };
+        written = QStringLiteral("2 b");
+        break;
+    case Write::Transaction:
+        action = [&] {
+            inOneTransaction(location, [&] {
+                for (const char *code : {"3", "4"}) {
+                    s.table.Append();
+                    s.field("Code")->setText(QString::fromUtf8(code));
+                    s.field("Name")->setText(QStringLiteral("typed"));
+                    s.table.Post();
+                }
+                if (at == AtCommit::Before)
+                    folder.endConnections();
+            });
+        };
+        written = before + QStringLiteral(",3 typed,4 typed");
+        break;
+    }
+
+    std::function<void()> end;
+    if (at == AtCommit::Unreached)
+        end = [&] { server->halt(); };
+    std::optional<SessionEnder> ender;
+    if (at != AtCommit::Before) {
+        ender.emplace(folder.path(),
+                      at == AtCommit::Committed   ? QStringLiteral("SyncRep")
+                      : at == AtCommit::Unreached ? QStringLiteral("PgSleep")
+                                                  : QStringLiteral("advisory"),
+                      end);
+    }
+    const QString error = errorOf(action);
+    QVERIFY(!ender || ender->ended());
+    if (says.isEmpty())
+        QCOMPARE(error, QString());
+    else
+        QVERIFY2(error.contains(PgSession::named(location) + QStringLiteral(": ")) &&
+                     error.contains(says),
+                 qPrintable(error));
+    QVERIFY2(server->resume(), qPrintable(server->failure()));
+    QCOMPARE(rows(), stored ? written : before);
+    if (write == Write::Post) {
+        // What was typed stays when it is not known to be stored.
+        QCOMPARE(s.table.State(), stored ? DataSetState::Browse : DataSetState::Insert);
+        QCOMPARE(s.field("Name")->DisplayText(), QStringLiteral("typed"));
+    }
+}
+
+// Records whose keys differ by 2^32 (the hidden key of a table without record numbers runs on
+// past it) are locked each on its own; a key past what a lock can name is refused, not shared.
+void FaultTest::everyRecordHasALockOfItsOwn()
+{
+    if (testServer().isEmpty())
+        QSKIP("a server's record locks");
+    TableFolder folder;
+    const auto one = PgSession::connect(folder.path());
+    const auto other = PgSession::connect(folder.path());
+    const qint32 table = 16385;
+    const qint64 wide = qint64(1) << 32;
+    for (const qint64 key : {qint64(5), wide + 5, 2 * wide + 5, wide - 1})
+        QVERIFY(one->tryLock(table, key));
+    for (const qint64 key : {qint64(5), wide + 5, 2 * wide + 5, wide - 1})
+        QVERIFY(!other->tryLock(table, key));
+    for (const qint64 key : {qint64(6), wide + 6, 3 * wide + 5, qint64(1) << 39})
+        QVERIFY(other->tryLock(table, key));
+    // Another table's record of the same key is another record.
+    QVERIFY(other->tryLock(table + 1, wide + 5));
+    one->unlock(table, wide + 5);
+    QVERIFY(other->tryLock(table, wide + 5));
+    const QString error = errorOf([&] { one->tryLock(table, qint64(1) << 40); });
+    QVERIFY2(error.contains(QStringLiteral("cannot be locked")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(FaultTest)
