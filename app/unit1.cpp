@@ -29,26 +29,31 @@ TForm1::~TForm1() = default;
 
 void TForm1::Button1Click(QObject *)
 {
+    Data1->Connect();
     Form2->ShowModal();
 }
 
 void TForm1::Button2Click(QObject *)
 {
+    Data1->Connect();
     Form3->ShowModal();
 }
 
 void TForm1::Button3Click(QObject *)
 {
+    Data1->Connect();
     Form5->ShowModal();
 }
 
 void TForm1::Button4Click(QObject *)
 {
+    Data1->Connect();
     Form8->ShowModal();
 }
 
 void TForm1::Button5Click(QObject *)
 {
+    Data1->Connect();
     Form9->ShowModal();
 }
 

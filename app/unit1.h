@@ -9,7 +9,8 @@ class TForm1;
 }
 
 // The main menu: five buttons that open the record forms, one that starts the report, and the
-// close button.
+// close button. A record form opens only once the tables' server has been reached: a login that
+// fails or is cancelled leaves the menu as it was, the error box saying why.
 class TForm1 : public TForm
 {
     Q_OBJECT

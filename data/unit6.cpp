@@ -4,6 +4,7 @@
 #include "platform/ui/messagebox.h"
 
 #include "data/tables.h"
+#include "platform/db/tablestore.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/tquery.h"
@@ -103,25 +104,30 @@ QString TData1::executableFolder()
 
 QString TData1::databaseLocation(const QString &programFolder, QString *warning)
 {
-    const QString chosen = qEnvironmentVariable("VANTOREL_DATABASE").trimmed();
-    if (!chosen.isEmpty())
-        return chosen;
-    const QString ini = QDir(programFolder).filePath(QStringLiteral("vantorel.ini"));
-    const std::optional<QString> server =
-        iniValue(ini, QStringLiteral("database"), QStringLiteral("server"));
-    if (!server || server->isEmpty())
+    QString server = qEnvironmentVariable("VANTOREL_DATABASE").trimmed();
+    QString source = QStringLiteral("The environment variable VANTOREL_DATABASE");
+    if (server.isEmpty()) {
+        const QString ini = QDir(programFolder).filePath(QStringLiteral("vantorel.ini"));
+        server =
+            iniValue(ini, QStringLiteral("database"), QStringLiteral("server")).value_or(QString());
+        source = QDir::toNativeSeparators(ini);
+    }
+    if (server.isEmpty())
         return programFolder;
-    // A file beside the program is read by anyone who can read the program.
-    if (PgSession::holdsPassword(*server)) {
+    // A file beside the program is read by anyone who can read the program, and a variable is
+    // often set in a launcher or script that others read: the password goes where libpq keeps
+    // its own, one rule for both.
+    if (PgSession::holdsPassword(server)) {
         if (warning) {
             *warning = QStringLiteral("%1 holds a password for the database server; it is not "
                                       "used. Keep it in the password file of PostgreSQL "
-                                      "(~/.pgpass), or type it when the server asks for it.")
-                           .arg(QDir::toNativeSeparators(ini));
+                                      "(~/.pgpass) or in the environment variable PGPASSWORD, "
+                                      "or type it when the server asks for it.")
+                           .arg(source);
         }
-        return PgSession::withoutPassword(*server).value_or(*server);
+        return PgSession::withoutPassword(server).value_or(server);
     }
-    return *server;
+    return server;
 }
 
 void TData1::DataModuleCreate(QObject * /*Sender*/)
@@ -137,4 +143,9 @@ void TData1::DataModuleCreate(QObject * /*Sender*/)
     }
     // Nothing the windows save may land on a table.
     tables::protectFiles(location);
+}
+
+void TData1::Connect()
+{
+    requireLocation(renyuan1->DatabaseName());
 }

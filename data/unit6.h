@@ -38,12 +38,19 @@ public:
     // Points every dataset at the tables: databaseLocation() of the executable's folder.
     void DataModuleCreate(QObject *Sender);
 
+    // Logs in to the server the tables are on, before a window shows them: throws, naming the
+    // server, when it cannot be reached or the login fails or is cancelled, so that no window
+    // opens on tables that cannot be read. The tables share one place; of table files it asks
+    // only that their folder is there (a missing file is the window's to report when it opens
+    // the table).
+    void Connect();
+
     // Where the tables are for a program in `programFolder`: the connection string of a
     // database server from the environment variable VANTOREL_DATABASE, else from the line
     // `server=` of the section [database] of vantorel.ini in that folder, else the table files
     // of the folder itself. Throws when vantorel.ini is there but cannot be read. A password
-    // written into vantorel.ini is left out, and `warning` says so: passwords belong in libpq's
-    // password file or are typed when the server asks.
+    // written into either is left out, and `warning` says so: passwords belong where libpq
+    // looks for them (~/.pgpass, PGPASSWORD) or are typed when the server asks.
     static QString databaseLocation(const QString &programFolder, QString *warning = nullptr);
 
     // The folder of the running executable, with its trailing separator.

@@ -98,31 +98,41 @@ void DataModuleTest::serverChosenBySettingsOrEnvironment_data()
     QTest::addColumn<QString>("ini"); // vantorel.ini's text; none when null
     QTest::addColumn<QString>("environment");
     QTest::addColumn<QString>("expected"); // "folder" for the program's folder
-    QTest::addColumn<bool>("warned");      // that the ini file holds a password
+    QTest::addColumn<QString>("warned");   // where a password was found: "" for nowhere
 
     const QString server = QStringLiteral("host=office-pc dbname=attendance user=clerk1");
-    QTest::newRow("no settings") << QString() << QString() << "folder" << false;
-    QTest::newRow("server") << "[database]\nserver=" + server + "\n"
-                            << QString() << server << false;
+    QTest::newRow("no settings") << QString() << QString() << "folder"
+                                 << "";
+    QTest::newRow("server") << "[database]\nserver=" + server + "\n" << QString() << server << "";
     QTest::newRow("taken as written") << "; the office's server\r\n[Database]\r\n  Server = "
                                          "options='-c a=b,c' " +
                                              server + "  \r\n"
-                                      << QString() << "options='-c a=b,c' " + server << false;
+                                      << QString() << "options='-c a=b,c' " + server << "";
     QTest::newRow("environment wins") << "[database]\nserver=" + server << "dbname=other"
-                                      << "dbname=other" << false;
+                                      << "dbname=other"
+                                      << "";
     QTest::newRow("environment alone") << QString() << "postgresql://office-pc/attendance"
-                                       << "postgresql://office-pc/attendance" << false;
-    QTest::newRow("blank server") << "[database]\nserver=\n" << QString() << "folder" << false;
+                                       << "postgresql://office-pc/attendance"
+                                       << "";
+    QTest::newRow("blank server") << "[database]\nserver=\n"
+                                  << QString() << "folder"
+                                  << "";
     QTest::newRow("another section") << "[report]\nserver=" + server + "\n[database]\n"
-                                     << QString() << "folder" << false;
+                                     << QString() << "folder"
+                                     << "";
     QTest::newRow("commented out") << "[database]\n#server=" + server + "\n"
-                                   << QString() << "folder" << false;
+                                   << QString() << "folder"
+                                   << "";
     // Passwords stay out of a file beside the program: left out, with a warning.
     QTest::newRow("password in the ini")
         << "[database]\nserver=host=office-pc password='s3cret word' dbname=attendance\n"
-        << QString() << "dbname=attendance host=office-pc" << true;
-    QTest::newRow("password from the environment") << QString() << "host=office-pc password=s3cret"
-                                                   << "host=office-pc password=s3cret" << false;
+        << QString() << "dbname=attendance host=office-pc"
+        << "vantorel.ini";
+    // Nor is one in the environment used: the same rule, told the same way.
+    QTest::newRow("password from the environment") << "[database]\nserver=dbname=other\n"
+                                                   << "host=office-pc password=s3cret"
+                                                   << "host=office-pc"
+                                                   << "VANTOREL_DATABASE";
 }
 
 void DataModuleTest::serverChosenBySettingsOrEnvironment()
@@ -130,7 +140,7 @@ void DataModuleTest::serverChosenBySettingsOrEnvironment()
     QFETCH(QString, ini);
     QFETCH(QString, environment);
     QFETCH(QString, expected);
-    QFETCH(bool, warned);
+    QFETCH(QString, warned);
     QTemporaryDir program;
     if (!ini.isNull()) {
         QFile file(program.filePath(QStringLiteral("vantorel.ini")));
@@ -143,7 +153,8 @@ void DataModuleTest::serverChosenBySettingsOrEnvironment()
     const QString location = TData1::databaseLocation(program.path(), &warning);
     qputenv("VANTOREL_DATABASE", before);
     QCOMPARE(location, expected == u"folder" ? program.path() : expected);
-    QCOMPARE(!warning.isEmpty(), warned);
+    QVERIFY2(warned.isEmpty() ? warning.isEmpty() : warning.contains(warned), qPrintable(warning));
+    QVERIFY(warned.isEmpty() || (warning.contains("~/.pgpass") && warning.contains("PGPASSWORD")));
     QVERIFY(!warning.contains("s3cret"));
 }
 

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QtTest>
@@ -317,17 +318,20 @@ void RecordFormTest::saveQuestionThroughRealClicks()
 
 void RecordFormTest::serverAsksForAPasswordWhenAFormOpens_data()
 {
-    QTest::addColumn<bool>("answered"); // the clerk types the password and presses OK, or cancels
-    QTest::newRow("answered") << true;
-    QTest::newRow("cancelled") << false;
+    // The clerk's answer to the password dialog at each click of the menu's staff button: "ok"
+    // types the password and presses OK, "cancel" cancels.
+    QTest::addColumn<QStringList>("answers");
+    QTest::newRow("answered") << QStringList{"ok"};
+    QTest::newRow("cancelled, then answered") << QStringList{"cancel", "ok"};
 }
 
-// The program on a server that wants a password libpq does not know: opening a record form asks
+// The program on a server that wants a password libpq does not know: the main menu's button asks
 // for it in the program's own dialog, which names the server and hides what is typed. The answer
-// opens the table; a cancel says why in the error box and leaves the form shown, its table closed.
+// opens the form on its table; a cancel says why in the error box and opens no form, and the
+// menu's next click asks again.
 void RecordFormTest::serverAsksForAPasswordWhenAFormOpens()
 {
-    QFETCH(bool, answered);
+    QFETCH(QStringList, answers);
     if (testServer().isEmpty())
         QSKIP("a server's login");
     const QString password = QStringLiteral("s3cret pw");
@@ -346,13 +350,16 @@ void RecordFormTest::serverAsksForAPasswordWhenAFormOpens()
     TApplication app(QCoreApplication::applicationFilePath());
     CreateModules(app);
     auto *form = qobject_cast<TRecordForm *>(app.FindModule("Form2"));
-    QVERIFY(form);
+    auto *menu = qobject_cast<TForm *>(app.FindModule("Form1"));
+    QVERIFY(form && menu);
+    auto *button = menu->findChild<QPushButton *>(QStringLiteral("Button1"));
     MessageBoxRecorder boxes;
     QStringList asked; // what each password dialog said
     bool hidden = false;
     bool shown = false;
     DataSetState state = DataSetState::Inactive;
     QString name;
+    QString answer;
     // The clerk: answers the real dialog with the keyboard and the mouse, then closes the form.
     QTimer clerk;
     clerk.setInterval(10);
@@ -366,10 +373,9 @@ void RecordFormTest::serverAsksForAPasswordWhenAFormOpens()
             QTest::keyClicks(edit, password);
             auto *buttons = dialog->findChild<QDialogButtonBox *>();
             QTest::mouseClick(
-                buttons->button(answered ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                buttons->button(answer == u"ok" ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
                 Qt::LeftButton);
         } else if (modal == form) {
-            clerk.stop();
             shown = true;
             state = form->Table()->State();
             if (state != DataSetState::Inactive)
@@ -378,25 +384,31 @@ void RecordFormTest::serverAsksForAPasswordWhenAFormOpens()
         }
     });
     clerk.start();
-    form->ShowModal();
 
-    QVERIFY(shown);
-    QCOMPARE(asked.size(), 1);
-    QVERIFY2(asked[0].contains(server) && !asked[0].contains(password), qPrintable(asked[0]));
-    QVERIFY(hidden);
-    if (answered) {
-        QCOMPARE(boxes.boxes.size(), 0);
-        QCOMPARE(state, DataSetState::Browse);
-        QCOMPARE(name, QStringLiteral("张三"));
-        return;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        answer = answers[i];
+        shown = false;
+        boxes.boxes.clear();
+        button->click();
+        QCOMPARE(asked.size(), i + 1);
+        QVERIFY2(asked[i].contains(server) && !asked[i].contains(password), qPrintable(asked[i]));
+        QVERIFY(hidden);
+        if (answer == u"ok") {
+            QCOMPARE(boxes.boxes.size(), 0);
+            QVERIFY(shown);
+            QCOMPARE(state, DataSetState::Browse);
+            QCOMPARE(name, QStringLiteral("张三"));
+            continue;
+        }
+        QVERIFY(!shown);
+        QCOMPARE(boxes.boxes.size(), 1);
+        const QString &error = boxes.boxes[0].text;
+        QVERIFY2(
+            error.contains(PgSession::named(server)) &&
+                error.contains("the server asks for a password, and the login was cancelled") &&
+                !error.contains(password),
+            qPrintable(error));
     }
-    QCOMPARE(boxes.boxes.size(), 1);
-    const QString &error = boxes.boxes[0].text;
-    QVERIFY2(error.contains(PgSession::named(server)) &&
-                 error.contains("the server asks for a password, and the login was cancelled") &&
-                 !error.contains(password),
-             qPrintable(error));
-    QCOMPARE(state, DataSetState::Inactive);
 }
 
 void RecordFormTest::cleanupTestCase()

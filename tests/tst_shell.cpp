@@ -7,6 +7,7 @@
 #include "forms/unit5.h"
 #include "forms/unit8.h"
 #include "forms/unit9.h"
+#include "platform/db/pgsession.h"
 #include "platform/db/tfield.h"
 #include "platform/db/tquery.h"
 #include "platform/db/ttable.h"
@@ -104,6 +105,8 @@ private slots:
     void controlsThatCannotBeBoundAreNotShown();
     void mainMenuIsLaidOutAsDesigned();
     void menuButtonsShowTheirFormsModally();
+    void menuOpensNoFormOnAServerOutOfReach_data();
+    void menuOpensNoFormOnAServerOutOfReach();
     void closeButtonEndsTheProgramDestroyingInReverse();
     void pendingRecordsAreAskedForBeforeTheProgramEnds_data();
     void pendingRecordsAreAskedForBeforeTheProgramEnds();
@@ -325,6 +328,58 @@ void ShellTest::menuButtonsShowTheirFormsModally()
     // Each form opened its table when shown, and nothing went wrong.
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
     QCOMPARE(Data1->cqjl->State(), DataSetState::Browse);
+}
+
+void ShellTest::menuOpensNoFormOnAServerOutOfReach_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("staff") << 1 << "Form2";
+    QTest::newRow("trips") << 2 << "Form3";
+    QTest::newRow("leave") << 3 << "Form5";
+    QTest::newRow("overtime") << 4 << "Form8";
+    QTest::newRow("clock") << 5 << "Form9";
+}
+
+// A server that cannot be reached opens no record form on tables it cannot read: the error box
+// names the server, and the menu's next click, once the tables can be reached, opens the form.
+void ShellTest::menuOpensNoFormOnAServerOutOfReach()
+{
+    QFETCH(int, button);
+    QFETCH(QString, form);
+    TApplication app(QCoreApplication::applicationFilePath());
+    CreateModules(app);
+    const auto placeTables = [](const QString &location) {
+        for (QObject *c : Data1->Components()) {
+            if (auto *dataset = qobject_cast<TDataSet *>(c))
+                dataset->setDatabaseName(location);
+        }
+    };
+    const QString server = QStringLiteral("host=/nonexistent/vantorel dbname=attendance");
+    placeTables(server);
+    MessageBoxRecorder boxes;
+    QStringList shown;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (auto *modal = qobject_cast<TForm *>(QApplication::activeModalWidget())) {
+            shown << modal->objectName();
+            modal->Close();
+        }
+    });
+    watch.start();
+    auto *menuButton = Form1->findChild<QPushButton *>(QStringLiteral("Button%1").arg(button));
+    menuButton->click();
+    QCOMPARE(shown, QStringList());
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.contains(PgSession::named(server)),
+             qPrintable(boxes.boxes[0].text));
+
+    AttendanceFolder folder;
+    placeTables(folder.path());
+    menuButton->click();
+    QCOMPARE(shown, QStringList{form});
+    QCOMPARE(boxes.boxes.size(), 1);
 }
 
 void ShellTest::closeButtonEndsTheProgramDestroyingInReverse()

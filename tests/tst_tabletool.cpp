@@ -100,6 +100,45 @@ QByteArray gbk(const QString &text)
     return encode(text);
 }
 
+// An output that does something when the first text reaches it, keeping all that reaches it.
+class FirstWriteOutput : public QIODevice
+{
+public:
+    explicit FirstWriteOutput(std::function<void()> first) : m_first(std::move(first))
+    {
+        open(QIODevice::WriteOnly);
+    }
+    QByteArray written;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        written.append(data, size);
+        if (m_first)
+            std::exchange(m_first, nullptr)();
+        return size;
+    }
+
+private:
+    std::function<void()> m_first;
+};
+
+// The lines migrate prints for the tables of `dir` copied or compared ("ryxx: 30 records
+// copied, contents equal"), `done` being " copied" or "".
+QString migrateLines(const QString &dir, const QString &done)
+{
+    QString lines;
+    for (const TableDef &def : tables::allFiles()) {
+        const qint64 count = openDeclaredTable(dir, def)->count();
+        lines += QStringLiteral("%1: %2 record%3%4, contents equal\n")
+                     .arg(def.baseName())
+                     .arg(count)
+                     .arg(QLatin1StringView(count == 1 ? "" : "s"), done);
+    }
+    return lines;
+}
+
 } // namespace
 
 class TableToolTest : public QObject
@@ -130,6 +169,10 @@ private slots:
     void migrateCopiesAFolderToAServer_data();
     void migrateCopiesAFolderToAServer();
     void migrateRefusesPlacesTheWrongWayRound();
+    void migrateLosingTheServerOnceItCopiedSaysSo();
+    void serverOutOfReachIsOneErrorOnStandardError_data();
+    void serverOutOfReachIsOneErrorOnStandardError();
+    void readmeServerRecipeGivesClerksTheTables();
     void importWhoseCommitIsCutOff();
 };
 
@@ -140,6 +183,7 @@ void TableToolTest::usageAndHelp()
     QVERIFY(help.out.contains("import FILE.DB CSV"));
     QVERIFY(help.out.contains("punches cqjl.DB FILE [--format attlog|csv]"));
     QVERIFY(help.out.contains("migrate DIR CONNINFO"));
+    QVERIFY(help.out.contains("migrate --compare DIR CONNINFO"));
     QVERIFY(help.out.contains("import CONNINFO ryxx CSV"));
     QCOMPARE(tool({}).code, 2);
     QCOMPARE(tool({"create"}).code, 2);
@@ -853,6 +897,162 @@ void TableToolTest::migrateRefusesPlacesTheWrongWayRound()
     QCOMPARE(fromServer.code, 1);
     QVERIFY2(fromServer.err.contains("give the folder first"), qPrintable(fromServer.err));
     QCOMPARE(tool({"migrate", dir.path()}).code, 2);
+    QCOMPARE(tool({"migrate", "--compare", dir.path()}).code, 2);
+}
+
+// The server lost once migrate has stored its copy, while it compares: it says that the tables
+// are stored and the comparison unfinished, and `migrate --compare` finishes it afterwards.
+void TableToolTest::migrateLosingTheServerOnceItCopiedSaysSo()
+{
+    if (testServer().isEmpty())
+        QSKIP("migrate copies to a server; tst_tabletool_pg runs it on one");
+    ScratchServer server(QStringLiteral("migrate"), QString());
+    QVERIFY2(!server.conninfo().isEmpty(), qPrintable(server.failure()));
+    QTemporaryDir dir;
+    tabletool::createSample(dir.path());
+
+    // The server stops as the first table's comparison is printed.
+    bool halted = false;
+    FirstWriteOutput output([&] { halted = server.halt(); });
+    QTextStream out(&output);
+    const QString error = errorOf([&] { tabletool::migrate(dir.path(), server.conninfo(), out); });
+    QVERIFY(halted);
+    QVERIFY2(error.startsWith("The 7 tables were copied and committed") &&
+                 error.contains("comparing them with the table files could not finish") &&
+                 error.contains("migrate --compare"),
+             qPrintable(error));
+    QCOMPARE(QString::fromUtf8(output.written),
+             migrateLines(dir.path(), " copied").section(u'\n', 0, 0) + u'\n');
+
+    QVERIFY2(server.resume(), qPrintable(server.failure()));
+    const Run compared = tool({"migrate", "--compare", dir.path(), server.conninfo()});
+    QCOMPARE(compared.code, 0);
+    QCOMPARE(compared.out, migrateLines(dir.path(), ""));
+    // A copy that differs, or is not there, is named.
+    const auto admin = PgSession::connect(server.conninfo());
+    admin->run("DELETE FROM ryxx WHERE 员工号 = (SELECT min(员工号) FROM ryxx); DROP TABLE jrap");
+    const Run differs = tool({"migrate", "--compare", dir.path(), server.conninfo()});
+    QCOMPARE(differs.code, 1);
+    const qint64 staff = openDeclaredTable(dir.path(), tables::staff())->count();
+    QVERIFY2(differs.out.startsWith(QStringLiteral("ryxx: %1 records, but the server holds %2\n")
+                                        .arg(staff)
+                                        .arg(staff - 1)) &&
+                 differs.out.contains(QRegularExpression("\njrap: \\d+ records?, but the server "
+                                                         "has no such table\n$")),
+             qPrintable(differs.out));
+}
+
+void TableToolTest::serverOutOfReachIsOneErrorOnStandardError_data()
+{
+    QTest::addColumn<QStringList>("args"); // SERVER for the server, DIR for a sample folder
+    QTest::newRow("check") << QStringList{"check", "SERVER"};
+    QTest::newRow("migrate --compare") << QStringList{"migrate", "--compare", "DIR", "SERVER"};
+    QTest::newRow("export") << QStringList{"export", "SERVER", "ryxx"};
+}
+
+// Nothing half written on standard output, the server named on standard error.
+void TableToolTest::serverOutOfReachIsOneErrorOnStandardError()
+{
+    QFETCH(QStringList, args);
+    const QString server = QStringLiteral("host=/nonexistent/vantorel dbname=attendance");
+    QTemporaryDir dir;
+    tabletool::createSample(dir.path());
+    args.replaceInStrings(QRegularExpression("^SERVER$"), server);
+    args.replaceInStrings(QRegularExpression("^DIR$"), dir.path());
+    const Run run = tool(args);
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.startsWith("vantorel-tables: " + PgSession::named(server)),
+             qPrintable(run.err));
+}
+
+// The README's commands that set up a server for the clerks, run as written on the test server
+// (its superuser standing in for postgres; the database, the clerk and the folder named for the
+// test): a clerk then reads and writes the tables.
+void TableToolTest::readmeServerRecipeGivesClerksTheTables()
+{
+    if (testServer().isEmpty())
+        QSKIP("the recipe sets up a server; tst_tabletool_pg runs it on one");
+    QFile readme(QStringLiteral(VANTOREL_README));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype from = text.indexOf("<!-- The server recipe");
+    const qsizetype to = text.indexOf("<!-- End of the server recipe");
+    QVERIFY(from >= 0 && to > from);
+
+    const QString id = QString::number(QCoreApplication::applicationPid());
+    const QString database = "vantorel_recipe_" + id;
+    const QString clerk = "vantorel_clerk_" + id;
+    // Roles belong to the whole server: the clerk goes with the database, also when a step fails.
+    const auto cleanUp = [&] {
+        const auto maintenance = PgSession::connect(testServer());
+        maintenance->run("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
+        maintenance->run("DROP ROLE IF EXISTS " + clerk);
+    };
+    cleanUp();
+    const auto cleanUpAtTheEnd = qScopeGuard([&] {
+        try {
+            cleanUp();
+        } catch (const Error &e) {
+            qWarning("%s", e.what());
+        }
+    });
+    QTemporaryDir folder;
+    tabletool::createSample(folder.path());
+    const QString conninfo = testServer() + " dbname=" + database;
+
+    // createdb and psql find the server as the tool does.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QRegularExpression setting("(\\w+)=(\\S+)");
+    for (const QRegularExpressionMatch &m : setting.globalMatch(testServer())) {
+        if (m.captured(1) == u"host" || m.captured(1) == u"port" || m.captured(1) == u"user")
+            environment.insert("PG" + m.captured(1).toUpper(), m.captured(2));
+    }
+    QStringList commands;
+    for (const QString &line : text.mid(from, to - from).split(u'\n')) {
+        if (!line.startsWith("    "))
+            continue;
+        QString command = line.trimmed();
+        command.replace("build/bin/vantorel-tables", VANTOREL_TABLES_TOOL)
+            .replace(QRegularExpression("\"host=[^\"]*\""), '"' + conninfo + '"')
+            .replace(" build/bin ", ' ' + folder.path() + ' ')
+            .replace(QRegularExpression("\\battendance\\b"), database)
+            .replace(QRegularExpression("\\bclerk1\\b"), clerk);
+        commands << command;
+    }
+    QVERIFY(commands.size() >= 3);
+    QVERIFY(commands.filter("migrate").size() == 1);
+    for (const QString &command : std::as_const(commands)) {
+        QProcess shell;
+        shell.setProcessEnvironment(environment);
+        shell.start("bash", {"-c", command});
+        QVERIFY(shell.waitForFinished(60000));
+        QVERIFY2(shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0,
+                 qPrintable(command + "\n" + QString::fromUtf8(shell.readAllStandardError())));
+    }
+
+    // The clerk reads each table, adds a numbered record, changes it and deletes it, and adds a
+    // staff member.
+    const QString asClerk = conninfo + " user=" + clerk;
+    try {
+        for (const TableDef &def : tables::allFiles()) {
+            QCOMPARE(openDeclaredTable(asClerk, def)->count(),
+                     openDeclaredTable(folder.path(), def)->count());
+        }
+        const auto trips = openDeclaredTable(asClerk, tables::trips());
+        QList<QVariant> trip(tables::trips().fields.size());
+        const qint64 key = trips->insert(trip);
+        trip[1] = 9001;
+        QList<bool> assigned(trip.size());
+        assigned[1] = true;
+        QCOMPARE(trips->update(key, trip, assigned), TableStore::Update::Stored);
+        trips->remove(key);
+        openDeclaredTable(asClerk, tables::staff())->insert({9001, "新人", "语文组"});
+    } catch (const Error &e) {
+        QFAIL(e.what());
+    }
+    QVERIFY(exported(conninfo, "ryxx").contains("\n9001,新人,语文组\n"));
+    QCOMPARE(exported(conninfo, "ccjl"), exported(folder.path(), "ccjl.DB"));
 }
 
 // The server ends the import's session while its COMMIT is being made, before anything is

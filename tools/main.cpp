@@ -66,6 +66,10 @@ Commands:
                          which holds none of the tables yet: all of them or
                          none, record numbers kept; then compare the records
                          on both sides, a line per table
+  migrate --compare DIR CONNINFO
+                         compare the table files of DIR with their copies in
+                         the database CONNINFO again, a line per table (after
+                         a migrate that lost the server once it had copied)
   summary DIR YYYY-MM [--department NAME] [--csv FILE | --xlsx FILE]
                          the monthly attendance summary of the tables in DIR:
                          one row per member of staff, as CSV (to standard
@@ -251,6 +255,12 @@ int run(const QStringList &args)
     }
     if (command == u"check" && needs(1, 1))
         return tabletool::check(args[1], out) ? 0 : 1;
+    if (command == u"migrate" && args.value(1) == u"--compare") {
+        if (!needs(3, 3))
+            return usage(
+                QStringLiteral("migrate --compare needs a folder and a connection string"));
+        return tabletool::compareMigrated(args[2], args[3], out) ? 0 : 1;
+    }
     if (command == u"migrate" && needs(2, 2))
         return tabletool::migrate(args[1], args[2], out) ? 0 : 1;
     if (command == u"summary" && args.size() >= 3)

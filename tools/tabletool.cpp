@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace tabletool {
@@ -115,16 +116,6 @@ bool isRuleFile(const TableDef &def)
            def.fileName == tables::calendar().fileName;
 }
 
-// Refuses a place where the tables cannot be, naming it: a folder that does not exist, a server
-// that cannot be reached. Where tables can be read but not made, making one refuses.
-void requirePlace(const QString &dir)
-{
-    if (isServerLocation(dir))
-        PgSession::forServer(dir);
-    else if (!QFileInfo(dir).isDir())
-        throw Error(QStringLiteral("The folder '%1' does not exist").arg(dir));
-}
-
 // Says that the tables `names` (file names) at `dir` exist already, then `outcome`: their files'
 // paths, or the server once and the tables' names there.
 Error existing(const QString &dir, const QStringList &names, const QString &outcome)
@@ -209,6 +200,13 @@ qint64 copyRecords(const OpenTable &from, const OpenTable &to)
     return count;
 }
 
+// "1 record", "25 records".
+QString recordCount(qint64 count)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? QStringLiteral("record")
+                                                             : QStringLiteral("records"));
+}
+
 // How the records of `to` compare with those of `from`, for the line migrate prints.
 QString comparison(const OpenTable &from, const OpenTable &to, bool *equal)
 {
@@ -236,7 +234,7 @@ Table tableFile(const QString &path)
 
 void createTables(const QString &dir)
 {
-    requirePlace(dir);
+    requireLocation(dir);
     if (!canCreateTables(dir) && isServerLocation(dir)) {
         throw PgSession::forServer(dir)->error(
             QStringLiteral("this user may not make tables in the database"));
@@ -254,7 +252,7 @@ void createTables(const QString &dir)
 
 void createSample(const QString &dir)
 {
-    requirePlace(dir);
+    requireLocation(dir);
     const QStringList there = existingTables(dir);
     if (!there.isEmpty())
         throw existing(dir, there, QStringLiteral("; nothing was written"));
@@ -466,18 +464,22 @@ void exportCsv(const Table &tableName, QIODevice &out)
 
 bool check(const QString &dir, QTextStream &out)
 {
+    // A server out of reach is one error, not a line begun for the first table.
+    requireLocation(dir);
     bool allGood = true;
     bool rulesThere = true;
+    // Each line is written whole, so that an error that ends the run leaves none half written.
+    const auto line = [&](const QString &text) { out << text << '\n' << Qt::flush; };
     for (const TableDef &def : tables::allFiles()) {
         const QString path = tableLocation(dir, def.fileName);
-        out << def.fileName << ": ";
+        const QString name = def.fileName + QStringLiteral(": ");
         if (!tableExists(dir, def.fileName)) {
             if (!isRuleFile(def)) {
-                out << "missing (" << path << ")\n";
+                line(name + QStringLiteral("missing (%1)").arg(path));
                 allGood = false;
             } else {
                 // Made with the default rules when the summary first reads them.
-                out << "missing; the default rules apply (" << path << ")\n";
+                line(name + QStringLiteral("missing; the default rules apply (%1)").arg(path));
                 rulesThere = false;
             }
             continue;
@@ -492,29 +494,81 @@ bool check(const QString &dir, QTextStream &out)
             if (!problems.isEmpty())
                 throw Error(
                     QStringLiteral("fails the integrity check: %1").arg(problems.join(u"; ")));
-            out << "ok, " << records << (records == 1 ? " record" : " records")
-                << (table.store().readOnly() ? ", read-only" : "") << '\n';
+            line(name +
+                 QStringLiteral("ok, %1 %2%3")
+                     .arg(records)
+                     .arg(records == 1 ? QStringLiteral("record") : QStringLiteral("records"))
+                     .arg(table.store().readOnly() ? QStringLiteral(", read-only") : QString()));
         } catch (const Error &e) {
-            out << e.message() << '\n';
+            line(name + e.message());
             allGood = false;
         }
     }
     if (rulesThere && allGood) {
-        out << "rules: ";
         try {
             const attendance::Rules rules = attendance::readRules(dir);
-            out << "ok, " << attendance::timeText(rules.schedule.start) << "-"
-                << attendance::timeText(rules.schedule.end) << ", " << rules.calendar.size()
-                << (rules.calendar.size() == 1 ? " calendar entry" : " calendar entries") << '\n';
+            line(QStringLiteral("rules: ok, %1-%2, %3 %4")
+                     .arg(attendance::timeText(rules.schedule.start),
+                          attendance::timeText(rules.schedule.end))
+                     .arg(rules.calendar.size())
+                     .arg(rules.calendar.size() == 1 ? QStringLiteral("calendar entry")
+                                                     : QStringLiteral("calendar entries")));
         } catch (const Error &e) {
-            out << e.message() << '\n';
+            line(QStringLiteral("rules: ") + e.message());
             allGood = false;
         }
     }
     return allGood;
 }
 
-bool migrate(const QString &dir, const QString &conninfo, QTextStream &out)
+namespace {
+
+// The tables of the folder `dir` that migrate copies, opened and checked against their
+// declarations: the five, and the rule tables that are there. Throws when one of the five is
+// missing or a table cannot be opened, adding `outcome` to what is missing.
+std::vector<OpenTable> folderTables(const QString &dir, const QString &outcome)
+{
+    std::vector<OpenTable> sources;
+    for (const TableDef &def : tables::allFiles()) {
+        if (tableExists(dir, def.fileName))
+            sources.emplace_back(Table{dir, def.fileName});
+        else if (!isRuleFile(def))
+            throw Error(missing(dir, def.fileName) + outcome);
+    }
+    return sources;
+}
+
+// Compares each table of `sources` with its copy in the database `conninfo`, a line each on
+// `out` as it is done: the number of records, copied when `copied` gives it, and how the copy
+// compares. Returns whether all are equal.
+bool compareCopies(const std::vector<OpenTable> &sources, const QString &conninfo,
+                   const std::vector<qint64> &copied, QTextStream &out)
+{
+    bool allEqual = true;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const OpenTable &source = sources[i];
+        const QString name = source.def().baseName();
+        QString line;
+        bool equal = false;
+        if (!copied.empty()) {
+            line = QStringLiteral("%1 copied, ").arg(recordCount(copied[i]));
+            line += comparison(source, OpenTable({conninfo, source.def().fileName}), &equal);
+        } else if (!tableExists(conninfo, source.def().fileName)) {
+            line = QStringLiteral("%1, but the server has no such table")
+                       .arg(recordCount(source.store().count()));
+        } else {
+            line = QStringLiteral("%1, ").arg(recordCount(source.store().count()));
+            line += comparison(source, OpenTable({conninfo, source.def().fileName}), &equal);
+        }
+        // Each line is out as soon as it is known: a comparison cut short shows how far it got.
+        out << name << ": " << line << '\n' << Qt::flush;
+        allEqual = allEqual && equal;
+    }
+    return allEqual;
+}
+
+// Refuses anything but a folder and then a server's connection string, the order migrate takes.
+void requireFolderThenServer(const QString &dir, const QString &conninfo)
 {
     if (isServerLocation(dir))
         throw Error(QStringLiteral("migrate copies the table files of a folder to a server: give "
@@ -523,15 +577,17 @@ bool migrate(const QString &dir, const QString &conninfo, QTextStream &out)
         throw Error(QStringLiteral("'%1' is no connection string of a PostgreSQL server, such "
                                    "as \"host=office-pc dbname=attendance\"")
                         .arg(conninfo));
-    requirePlace(dir);
+    requireLocation(dir);
+}
+
+} // namespace
+
+bool migrate(const QString &dir, const QString &conninfo, QTextStream &out)
+{
+    requireFolderThenServer(dir, conninfo);
     // Every table opened and checked against its declaration before anything is written.
-    std::vector<OpenTable> sources;
-    for (const TableDef &def : tables::allFiles()) {
-        if (tableExists(dir, def.fileName))
-            sources.emplace_back(Table{dir, def.fileName});
-        else if (!isRuleFile(def))
-            throw Error(missing(dir, def.fileName) + QStringLiteral("; nothing was written"));
-    }
+    const std::vector<OpenTable> sources =
+        folderTables(dir, QStringLiteral("; nothing was written"));
     const QStringList there = existingTables(conninfo);
     if (!there.isEmpty())
         throw existing(conninfo, there, QStringLiteral("; nothing was written"));
@@ -544,23 +600,33 @@ bool migrate(const QString &dir, const QString &conninfo, QTextStream &out)
         }
     });
 
-    bool allEqual = true;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        const OpenTable &source = sources[i];
-        bool equal = false;
-        const QString result =
-            comparison(source, OpenTable({conninfo, source.def().fileName}), &equal);
-        out << source.def().baseName() << ": " << copied[i]
-            << (copied[i] == 1 ? " record" : " records") << " copied, " << result << '\n';
-        allEqual = allEqual && equal;
+    // The copy is stored now: a comparison that cannot finish must not read as a copy refused,
+    // which a second run would answer with "these tables exist already".
+    try {
+        return compareCopies(sources, conninfo, copied, out);
+    } catch (const Error &e) {
+        const qint64 records = std::accumulate(copied.begin(), copied.end(), qint64(0));
+        throw e.rephrased(
+            QStringLiteral("The %1 tables were copied and committed (%2), but comparing them "
+                           "with the table files could not finish: %3. Compare them again with "
+                           "\"vantorel-tables migrate --compare\", the folder and the connection "
+                           "string.")
+                .arg(sources.size())
+                .arg(recordCount(records), e.message()));
     }
-    return allEqual;
+}
+
+bool compareMigrated(const QString &dir, const QString &conninfo, QTextStream &out)
+{
+    requireFolderThenServer(dir, conninfo);
+    requireLocation(conninfo);
+    return compareCopies(folderTables(dir, QString()), conninfo, {}, out);
 }
 
 void writeSummary(const QString &dir, const QString &month, const QString &department,
                   SummaryFormat format, QIODevice *out, const QString &path, QTextStream &notes)
 {
-    requirePlace(dir);
+    requireLocation(dir);
     const QDate first = attendance::monthFromText(month);
     if (!first.isValid())
         throw Error(

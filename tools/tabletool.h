@@ -51,9 +51,16 @@ inline void exportCsv(const QString &path, QIODevice &out)
 // database `conninfo`, which holds none of the seven yet: all of them in one transaction, or
 // none, their record numbers kept and each table's numbering going on after its highest. Then
 // compares each table's records on both sides, a line each on `out` ("ryxx: 25 records copied,
-// contents equal"). Returns whether all are equal. Throws, writing nothing, when a table of
-// the folder is missing or cannot be read, or one of the seven is in the database already.
+// contents equal"), each as soon as it is known. Returns whether all are equal. Throws, writing
+// nothing, when a table of the folder is missing or cannot be read, or one of the seven is in
+// the database already; throws saying that the copy is stored when the comparison cannot finish
+// (the server lost), for compareMigrated to do again.
 bool migrate(const QString &dir, const QString &conninfo, QTextStream &out);
+
+// Compares the tables of the folder `dir` with their copies in the database `conninfo` as
+// migrate does after its copy, a line each ("ryxx: 25 records, contents equal"; a table the
+// database lacks is named so). Returns whether all are there and equal.
+bool compareMigrated(const QString &dir, const QString &conninfo, QTextStream &out);
 
 // One line per table of `dir`: present, matching its declaration, intact, and whether the
 // rules can be used. Returns whether all is in order; a missing rule file is (the default rules

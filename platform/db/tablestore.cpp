@@ -81,6 +81,14 @@ bool tableExists(const QString &location, const QString &tableName)
     return QFileInfo::exists(tableLocation(location, tableName));
 }
 
+void requireLocation(const QString &location)
+{
+    if (isServerLocation(location))
+        PgSession::forServer(location);
+    else if (!QFileInfo(location).isDir())
+        throw Error(QStringLiteral("The folder '%1' does not exist").arg(location));
+}
+
 bool canCreateTables(const QString &location)
 {
     if (isServerLocation(location))

@@ -180,6 +180,11 @@ std::unique_ptr<TableStore> openDeclaredTable(const QString &location, const Tab
 // Where the table `tableName` lives or would live at `location`, as messages name it.
 QString tableLocation(const QString &location, const QString &tableName);
 bool tableExists(const QString &location, const QString &tableName);
+// Makes sure the tables at `location` can be reached before anything is shown or done on them:
+// a server is logged in to (asking for a password when it wants one that libpq does not know),
+// a folder must exist. Throws, naming the place, when the server cannot be reached or the login
+// fails or is cancelled, or the folder is missing; a table missing there is not its concern.
+void requireLocation(const QString &location);
 // Whether new tables can be made at `location`: a folder that exists and may be written (one
 // without any write permission counts as read-only, also for an administrator).
 bool canCreateTables(const QString &location);
