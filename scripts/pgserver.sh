@@ -12,6 +12,14 @@
 #   bash scripts/pgserver.sh resume DIR               starts a halted server again, as it was
 #   bash scripts/pgserver.sh restart DIR              halt and resume
 #   bash scripts/pgserver.sh conninfo DIR             prints the connection string again
+#   bash scripts/pgserver.sh crash DIR                stops it at once, as when its machine
+#                                                     fails, keeping DIR
+#   bash scripts/pgserver.sh standby DIR PRIMARY_DIR  makes and starts in DIR a standby that
+#                                                     streams the running server of PRIMARY_DIR
+#                                                     (one started without --password); prints
+#                                                     its connection string
+#   bash scripts/pgserver.sh promote DIR              makes the standby of DIR the server that
+#                                                     takes writes, returning once it takes them
 # Without --durable the server skips flushing to disk (fsync off), which makes the tests' many
 # small databases cheap; the benchmarks ask for --durable, as a real server runs.
 # The server refuses to run as root, so under root it runs as the system's `postgres` user (made
@@ -21,7 +29,7 @@ set -euo pipefail
 bin=/usr/lib/postgresql/15/bin
 usage() {
     echo "usage: $0 start DIR [--durable] [--password PW] | stop DIR | halt DIR | resume DIR |" \
-        "restart DIR | conninfo DIR" >&2
+        "restart DIR | conninfo DIR | crash DIR | standby DIR PRIMARY_DIR | promote DIR" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
@@ -103,9 +111,50 @@ fsync = $durable
 synchronous_commit = $durable
 full_page_writes = $durable
 max_connections = 200
+# Whatever a standby needs from its primary (initdb's pg_hba.conf lets replication in through
+# the socket already, as it lets in the role).
+wal_level = replica
+max_wal_senders = 10
 CONF
     run
     conninfo
+    ;;
+standby)
+    [ $# -eq 1 ] || usage
+    primary=$(cd "$1" && pwd)
+    stop
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    if [ ${#as_owner[@]} -gt 0 ]; then chown "$owner" "$dir"; fi
+    # The standby runs with its primary's settings; those of a server that skips flushing need
+    # no flushed copy either.
+    sync=()
+    if grep -q '^fsync = off' "$primary/data/postgresql.conf"; then sync=(--no-sync); fi
+    "${as_owner[@]}" "$bin/pg_basebackup" -D "$dir/data" -h "$primary" -U vantorel -w \
+        --write-recovery-conf --wal-method=stream --checkpoint=fast "${sync[@]}" \
+        >"$dir/basebackup.log" 2>&1 || {
+        cat "$dir/basebackup.log" >&2
+        exit 1
+    }
+    echo "unix_socket_directories = '$(cd "$dir" && pwd)'" >>"$dir/data/postgresql.conf"
+    run
+    conninfo
+    ;;
+promote)
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -w -t 60 promote >/dev/null
+    # pg_ctl returns when recovery has ended; sessions that write are let in a moment later.
+    for _ in $(seq 600); do
+        if "$bin/psql" -X -w -q -c '' \
+            "$(conninfo) target_session_attrs=read-write" >/dev/null 2>&1; then
+            exit 0
+        fi
+        sleep 0.1
+    done
+    echo "$0: the server of $dir takes no writes after its promotion" >&2
+    exit 1
+    ;;
+crash)
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w -t 60 stop >/dev/null
     ;;
 stop)
     stop

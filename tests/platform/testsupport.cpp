@@ -55,6 +55,17 @@ void declare(TTable &table, const QString &componentName, const QString &folder,
 
 } // namespace testtable
 
+OpenItems::OpenItems(const QString &folder) : table(nullptr)
+{
+    testtable::declare(table, QStringLiteral("items1"), folder);
+    table.Open();
+}
+
+TField *OpenItems::field(const char *name) const
+{
+    return table.FieldByName(QString::fromUtf8(name));
+}
+
 LocaleSettings testLocale(const QString &name)
 {
     LocaleSettings s;
@@ -105,7 +116,7 @@ QString testServer()
     return qEnvironmentVariable("VANTOREL_TEST_SERVER");
 }
 
-ScratchServer::ScratchServer(const QString &kind, const QString &password)
+ScratchServer::ScratchServer(const QString &kind)
     : m_dir(QStringLiteral("/tmp/vantorel-scratch-%1-%2")
                 .arg(QString::fromLatin1(
                          QCryptographicHash::hash(QCoreApplication::applicationFilePath().toUtf8(),
@@ -113,6 +124,10 @@ ScratchServer::ScratchServer(const QString &kind, const QString &password)
                              .toHex()
                              .left(10)),
                      kind))
+{
+}
+
+ScratchServer::ScratchServer(const QString &kind, const QString &password) : ScratchServer(kind)
 {
     QStringList arguments{QStringLiteral("start")};
     if (!password.isEmpty())
@@ -128,14 +143,22 @@ ScratchServer::ScratchServer(const QString &kind, const QString &password)
     }
 }
 
+ScratchServer::ScratchServer(const QString &kind, const ScratchServer &primary)
+    : ScratchServer(kind)
+{
+    QString printed;
+    if (script({QStringLiteral("standby"), primary.m_dir}, &printed))
+        m_conninfo = printed.trimmed();
+}
+
 ScratchServer::~ScratchServer()
 {
     script({QStringLiteral("stop")});
 }
 
-bool ScratchServer::halt()
+bool ScratchServer::stop(const QString &action)
 {
-    if (m_running && !script({QStringLiteral("halt")}))
+    if (m_running && !script({action}))
         return false;
     m_running = false;
     return true;

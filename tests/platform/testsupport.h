@@ -2,6 +2,7 @@
 
 #include "platform/db/localesettings.h"
 #include "platform/db/tabledef.h"
+#include "platform/db/ttable.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 
@@ -35,6 +36,15 @@ QString uncheckedCreate();
 void declare(TTable &table, const QString &componentName, const QString &folder,
              const TableDef &def = testtable::def());
 } // namespace testtable
+
+// The test table opened at `folder` by a table component of its own ("items1"), as a program
+// opens it: on a server, each connection string is a session, another program, of its own.
+struct OpenItems
+{
+    explicit OpenItems(const QString &folder);
+    TField *field(const char *name) const;
+    TTable table;
+};
 
 // Hand-made locales with today pinned, so that two-number dates and two-digit years are fixed:
 //   ymd        year-month-day, "-", 24 hours
@@ -81,6 +91,9 @@ class ScratchServer
 {
 public:
     ScratchServer(const QString &kind, const QString &password);
+    // A standby of `primary` (a server of the test's own without a password): it streams what
+    // the primary writes and takes no writes itself until promote().
+    ScratchServer(const QString &kind, const ScratchServer &primary);
     ~ScratchServer();
     ScratchServer(const ScratchServer &) = delete;
     ScratchServer &operator=(const ScratchServer &) = delete;
@@ -89,13 +102,22 @@ public:
     // start (failure() says why).
     const QString &conninfo() const { return m_conninfo; }
     const QString &failure() const { return m_failure; }
+    // The folder of its socket, which a connection string's host names.
+    const QString &folder() const { return m_dir; }
 
     // Stops it as an administrator would, ending its sessions, and starts it again as it was.
-    bool halt();
+    bool halt() { return stop(QStringLiteral("halt")); }
     bool resume();
     bool restart() { return halt() && resume(); }
+    // Stops it at once, as when its machine fails; resume() starts it again.
+    bool crash() { return stop(QStringLiteral("crash")); }
+    // Makes a standby the server that takes writes; true once it takes them.
+    bool promote() { return script({QStringLiteral("promote")}); }
 
 private:
+    explicit ScratchServer(const QString &kind);
+    // Stops it by the script's `action`, unless it is stopped.
+    bool stop(const QString &action);
     // Runs scripts/pgserver.sh ACTION DIR ARGUMENTS...; false, with failure() saying why, when it
     // fails.
     bool script(QStringList arguments, QString *printed = nullptr);

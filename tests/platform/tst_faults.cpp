@@ -268,17 +268,6 @@ QStringList fileContents(const QString &path)
 
 enum class Operation { PostInsert, PostEdit, Delete };
 
-struct Items
-{
-    explicit Items(const QString &folder) : table(nullptr)
-    {
-        testtable::declare(table, QStringLiteral("items1"), folder);
-        table.Open();
-    }
-    TField *field(const char *name) const { return table.FieldByName(QString::fromUtf8(name)); }
-    TTable table;
-};
-
 constexpr int kSeedRecords = 300;
 constexpr int kTarget = 150; // the record edited or deleted
 
@@ -443,7 +432,7 @@ void FaultTest::everyFaultIsReportedAndLosesNothing()
         const QStringList before = fileContents(path);
         QCOMPARE(before.value(0), QStringLiteral("ok"));
 
-        Items s(folder.path());
+        OpenItems s(folder.path());
         s.table.MoveBy(kTarget - 1);
         switch (operation) {
         case Operation::PostInsert:
@@ -594,7 +583,7 @@ void FaultTest::postAcrossAServerRestart()
     const QList<QStringList> before = stored();
     QList<QStringList> after = before;
 
-    Items s(folder.path());
+    OpenItems s(folder.path());
     s.table.Next();
     const bool editing = pending == Pending::Edit;
     if (editing) {
@@ -733,7 +722,7 @@ void FaultTest::loadShowsInAnotherProgram()
         QStringLiteral("INSERT INTO items (Code, Name) VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
     // Another connection string is another session: another program to the server.
     const QString elsewhere = folder.path() + QStringLiteral(" application_name=other");
-    Items other(elsewhere);
+    OpenItems other(elsewhere);
     other.table.Next();
     if (editing) {
         other.table.Edit();
@@ -781,7 +770,7 @@ void FaultTest::changesWhileDisconnectedShowOnceConnected()
     const QString items = QStringLiteral("items.DB");
     folder.sql(items, QStringLiteral("INSERT INTO items (Code, Name) VALUES (1, 'a'), (2, 'b')"));
     const QString elsewhere = folder.path() + QStringLiteral(" application_name=other");
-    Items other(elsewhere);
+    OpenItems other(elsewhere);
     QList<qint64> told;
     const auto heard = openDeclaredTable(elsewhere, testtable::def());
     heard->watch([&](qint64 key) { told << key; });
