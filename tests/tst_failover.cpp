@@ -204,14 +204,7 @@ void FailoverTest::postAcrossASwitch()
         QCOMPARE(s.field("Name")->DisplayText(), QStringLiteral("typed"));
     }
     QVERIFY(promote());
-    // The crashed server's last words are a warning: libpq fails the next statement on the
-    // closed connection yet still reports the connection good (PQstatus), so that the session
-    // neither connects again nor runs the statement once more.
-    const bool knownFault = stop == Stop::Crash && !eventLoop;
-    const char *const fault = "the first statement after a crash takes the connection for good";
     if (readFirst) {
-        if (knownFault)
-            QEXPECT_FAIL("", fault, Abort);
         int count = 0;
         QCOMPARE(errorOf([&] { count = s.table.RecordCount(); }), QString());
         QCOMPARE(count, 3);
@@ -221,8 +214,6 @@ void FailoverTest::postAcrossASwitch()
                  "the lock was not taken again");
     }
 
-    if (knownFault && !readFirst)
-        QEXPECT_FAIL("", fault, Abort);
     QCOMPARE(errorOf(post), QString());
     QCOMPARE(s.table.State(), DataSetState::Browse);
     QCOMPARE(stored(), QStringLiteral("1,1,a 2,2,typed 3,3,c"));

@@ -468,6 +468,15 @@ void PgSession::reconnectWhenLost()
         reconnect();
 }
 
+bool PgSession::lostJustNow()
+{
+    // A server that went down (crashed) may leave a last warning ahead of the connection's end:
+    // libpq fails the statement on it yet still calls the connection good until it reads on.
+    if (connected() && m_sqlState.isEmpty())
+        PQconsumeInput(m_conn);
+    return !connected();
+}
+
 bool PgSession::repeatable(const QString &sql)
 {
     static const QRegularExpression reading(
@@ -486,7 +495,7 @@ PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parame
     try {
         return execOnce(sql, parameters);
     } catch (const Error &) {
-        if (!alone || connected())
+        if (!alone || !lostJustNow())
             throw;
     }
     reconnect();
@@ -549,7 +558,7 @@ void PgSession::run(const QString &sql)
         checked(PQexec(m_conn, sql.toUtf8().constData()));
         return;
     } catch (const Error &) {
-        if (!alone || connected())
+        if (!alone || !lostJustNow())
             throw;
     }
     reconnect();

@@ -174,6 +174,8 @@ private:
     void reconnectWhenLost();
     void reconnect();
     PgResult execOnce(const QString &sql, const QList<QByteArray> &parameters);
+    // Whether the statement that just failed failed because the connection went.
+    bool lostJustNow();
     // Whether a statement run now is a transaction of its own.
     bool aloneInItsTransaction() const;
     // Whether `sql` may run again on a new connection after the first was lost under it: one

@@ -865,7 +865,7 @@ void FaultTest::commitWhoseConnectionIsLost()
     };
     const QString before = rows();
 
-    Items s(location);
+    OpenItems s(location);
     QString written;
     std::function<void()> action;
     switch (write) {
