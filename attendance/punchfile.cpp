@@ -261,8 +261,9 @@ private:
             return QStringLiteral("员工号是空的");
         try {
             number = int(fieldtext::strictStoredValue(m_staffField, text, &m_buffer).number);
-        } catch (const Error &e) {
-            return QStringLiteral("员工号：") + e.message();
+        } catch (const Error &) {
+            // The field's own message is English and names no more than this.
+            return QStringLiteral("员工号%1不是 -32768 到 32767 的整数").arg(quoted(text));
         }
         return QString();
     }

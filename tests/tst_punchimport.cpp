@@ -345,9 +345,10 @@ void PunchImportTest::damagedFilesAreRefusedAndChangeNothing_data()
         << "第 2 行：日期时间“2026-11-0”读不出，应写作 YYYY-MM-DD HH:MM:SS";
     QTest::newRow("staff number that is no number")
         << QByteArray("1\t2026-11-02 08:00:00\t0\nA7\t2026-11-02 08:00:00\t0\n") << kLog
-        << "第 2 行：员工号：'A7' is not a valid integer value for field '员工号'";
+        << "第 2 行：员工号“A7”不是 -32768 到 32767 的整数";
     QTest::newRow("staff number out of range")
-        << QByteArray("40000\t2026-11-02 08:00:00\t0\n") << kLog << "第 1 行：员工号：40000";
+        << QByteArray("40000\t2026-11-02 08:00:00\t0\n") << kLog
+        << "第 1 行：员工号“40000”不是 -32768 到 32767 的整数";
     QTest::newRow("impossible date in CSV")
         << QByteArray("员工号,日期,时间\n1,2026-02-30,08:00\n") << csvLayout({0, 1, 2, -1})
         << "第 2 行：日期“2026-02-30”读不出，应写作 YYYY-MM-DD 或 YYYY/M/D";
