@@ -117,6 +117,21 @@ QByteArray parameterText(const QVariant &value)
     }
 }
 
+// Parameters as libpq takes them: a pointer and a length each, a null pointer for blank. Valid
+// while the texts live.
+struct BoundValues
+{
+    explicit BoundValues(const QList<QByteArray> &parameters)
+    {
+        for (const QByteArray &p : parameters) {
+            values.push_back(p.isNull() ? nullptr : p.constData());
+            lengths.push_back(int(p.size()));
+        }
+    }
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+};
+
 // libpq's messages end in a line break and may run over several lines.
 QString oneLine(const char *text)
 {
@@ -513,14 +528,10 @@ PgResult PgSession::execOnce(const QString &sql, const QList<QByteArray> &parame
     if (!m_conn)
         throw error(QStringLiteral("not connected"));
     const QByteArray name = prepared(sql);
-    std::vector<const char *> values(size_t(parameters.size()));
-    std::vector<int> lengths(size_t(parameters.size()));
-    for (qsizetype i = 0; i < parameters.size(); ++i) {
-        values[size_t(i)] = parameters[i].isNull() ? nullptr : parameters[i].constData();
-        lengths[size_t(i)] = int(parameters[i].size());
-    }
-    PgResult result = checked(PQexecPrepared(m_conn, name.constData(), int(parameters.size()),
-                                             values.data(), lengths.data(), nullptr, 0));
+    const BoundValues bound(parameters);
+    PgResult result =
+        checked(PQexecPrepared(m_conn, name.constData(), int(parameters.size()),
+                               bound.values.data(), bound.lengths.data(), nullptr, 0));
     takeNotices();
     return result;
 }
@@ -669,20 +680,16 @@ PgSession::Commit PgSession::commitWith(const QByteArray &statement,
             throw;
         return commit;
     }
-    std::vector<const char *> values(size_t(parameters.size()));
-    std::vector<int> lengths(size_t(parameters.size()));
-    for (qsizetype i = 0; i < parameters.size(); ++i) {
-        values[size_t(i)] = parameters[i].isNull() ? nullptr : parameters[i].constData();
-        lengths[size_t(i)] = int(parameters[i].size());
-    }
+    const BoundValues bound(parameters);
     // One round trip: the statement (its transaction is the implicit one that the Sync ends, or
     // the open one that the COMMIT ends), the transaction's id flushed to us before the commit
     // begins, then the commit. A commit that hangs (a synchronous standby that does not answer)
     // and is cut off leaves us knowing which transaction to ask about.
     commit.sent = PQenterPipelineMode(m_conn) == 1;
     if (commit.sent && !statement.isNull()) {
-        commit.sent = PQsendQueryPrepared(m_conn, statement.constData(), int(parameters.size()),
-                                          values.data(), lengths.data(), nullptr, 0) == 1;
+        commit.sent =
+            PQsendQueryPrepared(m_conn, statement.constData(), int(parameters.size()),
+                                bound.values.data(), bound.lengths.data(), nullptr, 0) == 1;
     }
     commit.sent = commit.sent && PQsendQueryPrepared(m_conn, transactionId.constData(), 0, nullptr,
                                                      nullptr, nullptr, 0) == 1;
