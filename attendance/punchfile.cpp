@@ -230,13 +230,12 @@ public:
             punch.at = day * kSecondsPerDay + seconds;
         }
         if (log) {
-            const QByteArrayView status = trimmed(view(fields[2]));
-            punch.kind = status == QByteArrayView("0")   ? FilePunch::Kind::In
-                         : status == QByteArrayView("1") ? FilePunch::Kind::Out
-                                                         : FilePunch::Kind::Unknown;
-            if (punch.kind == FilePunch::Kind::Unknown) {
-                return QStringLiteral("状态%1不是 0（入）或 1（出）").arg(quoted(status));
-            }
+            // Three columns: the status is the third; more: the verify mode comes before it.
+            const QByteArrayView text = trimmed(view(fields[fields.size() > 3 ? 3 : 2]));
+            punch.status = text.size() == 1 && text[0] >= '0' && text[0] <= '5'
+                               ? quint8(text[0] - '0')
+                               : kNoStatus;
+            punch.kind = kindOfStatus(punch.status);
         } else if (c.inOut >= 0) {
             const QByteArrayView text = view(fields[size_t(c.inOut)]);
             punch.kind = kindFromText(QString::fromUtf8(text));
@@ -245,8 +244,10 @@ public:
                                       "out，0、1）")
                     .arg(quoted(text));
             }
+            punch.status = punch.kind == FilePunch::Kind::In ? 0 : 1;
         } else {
             punch.kind = FilePunch::Kind::Unknown;
+            punch.status = kNoStatus;
         }
         return QString();
     }
@@ -260,8 +261,9 @@ private:
             return QStringLiteral("员工号是空的");
         try {
             number = int(fieldtext::strictStoredValue(m_staffField, text, &m_buffer).number);
-        } catch (const Error &e) {
-            return QStringLiteral("员工号：") + e.message();
+        } catch (const Error &) {
+            // The field's own message is English and names no more than this.
+            return QStringLiteral("员工号%1不是 -32768 到 32767 的整数").arg(quoted(text));
         }
         return QString();
     }
@@ -273,6 +275,22 @@ private:
 };
 
 } // namespace
+
+FilePunch::Kind kindOfStatus(quint8 status)
+{
+    switch (status) {
+    case 0:
+    case 3:
+    case 4:
+        return FilePunch::Kind::In;
+    case 1:
+    case 2:
+    case 5:
+        return FilePunch::Kind::Out;
+    default:
+        return FilePunch::Kind::Unknown;
+    }
+}
 
 qint64 dateFromText(QByteArrayView text)
 {

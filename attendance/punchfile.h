@@ -11,9 +11,10 @@
 class QIODevice;
 
 // The files of punches that clock machines give, read for an import into cqjl.DB:
-//   attendance log  one punch a line, tab-separated: staff number, "YYYY-MM-DD HH:MM:SS", a
-//                   status (0 in, 1 out); further columns are ignored, blanks around a value
-//                   too (machines pad the staff number)
+//   attendance log  one punch a line, tab-separated: staff number, "YYYY-MM-DD HH:MM:SS",
+//                   then either the status alone, or how the person was recognised (ignored)
+//                   followed by the status and further columns (ignored); blanks around a
+//                   value are ignored too (machines pad the staff number)
 //   CSV             a header row, then one punch a line in the columns the user chooses: staff
 //                   number, date and time (one column or two), and optionally in or out
 // Text is in one of the encodings of TextEncoding (detectEncoding tells which). Lines that are
@@ -23,8 +24,8 @@ namespace attendance {
 enum class PunchFormat { AttendanceLog, Csv };
 
 // The columns of a CSV file that hold a punch's parts, counted from 0; -1 for none. Without a
-// time column the date column holds the date and the time; without an in/out column a
-// person's first punch of a day in the file is in, the later ones out (see punchimport.h).
+// time column the date column holds the date and the time; without an in/out column a punch
+// is judged in or out by its time of day (see punchimport.h).
 struct PunchColumns
 {
     int staff = -1;
@@ -41,14 +42,15 @@ struct PunchFileLayout
     PunchFormat format = PunchFormat::AttendanceLog;
     TextEncoding encoding = TextEncoding::Utf8;
     PunchColumns columns; // CSV only
-
-    // Whether each punch says in or out; when not, the import infers it.
-    bool givesKinds() const { return format == PunchFormat::AttendanceLog || columns.inOut >= 0; }
 };
 
 // Seconds in a day, and the time of a punch counted in seconds: the date's Julian day times
 // that, plus the seconds of the day (a wall-clock time, as the table stores it).
 constexpr qint64 kSecondsPerDay = 86400;
+
+// A clock machine's punch status: 0 check-in, 1 check-out, 2 break-out, 3 break-in,
+// 4 overtime-in, 5 overtime-out. A CSV in/out column gives 0 or 1.
+constexpr quint8 kNoStatus = 255; // none given, or one of no known meaning
 
 // One punch as a file gives it. Kept small: a file may hold a million.
 struct FilePunch
@@ -57,8 +59,12 @@ struct FilePunch
     qint64 line = 0;
     qint64 at = 0;
     int staff = 0;
-    Kind kind = Kind::Unknown; // Unknown: the file has no in/out column
+    Kind kind = Kind::Unknown; // Unknown: the file does not say (judged by time)
+    quint8 status = kNoStatus;
 };
+
+// The kind a status stands for: 0, 3 and 4 in; 1, 2 and 5 out; else Unknown.
+FilePunch::Kind kindOfStatus(quint8 status);
 
 // The format the first line that is not blank suggests: an attendance log when it is a
 // tab-separated number, date and time, and status, else CSV. Goes back to the start. Throws

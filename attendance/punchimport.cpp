@@ -1,5 +1,6 @@
 #include "attendance/punchimport.h"
 
+#include "attendance/rulefiles.h"
 #include "data/tables.h"
 #include "platform/db/querystore.h"
 #include "platform/db/tabledef.h"
@@ -10,7 +11,9 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -126,20 +129,95 @@ std::vector<Key> storedPunches(const QString &folder, qint64 from, qint64 until)
     return keys;
 }
 
-// Without an in/out column: a person's first punch of a day is in, and so is any within 60
-// seconds of it (a finger pressed twice); the later ones are out.
-void inferKinds(std::vector<FilePunch> &punches)
+bool beforeMiddle(const FilePunch &p, const Rules &rules)
 {
-    std::sort(punches.begin(), punches.end(), [](const FilePunch &a, const FilePunch &b) {
-        return std::tie(a.staff, a.at, a.line) < std::tie(b.staff, b.at, b.line);
-    });
-    qint64 first = -1;
-    for (size_t i = 0; i < punches.size(); ++i) {
-        FilePunch &p = punches[i];
-        if (i == 0 || p.staff != punches[i - 1].staff ||
-            p.at / kSecondsPerDay != first / kSecondsPerDay)
-            first = p.at;
-        p.kind = p.at - first <= kMergeSeconds ? FilePunch::Kind::In : FilePunch::Kind::Out;
+    return p.at % kSecondsPerDay < rules.dayMiddle(p.staff);
+}
+
+// Whole percent of `part` in `all`, rounded down so that 79.9 % never reads as 80 %.
+qint64 percent(qint64 part, qint64 all)
+{
+    return all == 0 ? 0 : part * 100 / all;
+}
+
+// Whether the statuses of the file are to be taken (see PunchKinds), and why, in words.
+bool statusesPlausible(const std::vector<FilePunch> &punches, const Rules &rules, QString &reason)
+{
+    qint64 morning = 0, morningIn = 0, afternoon = 0, afternoonOut = 0;
+    for (const FilePunch &p : punches) {
+        if (p.status > 1)
+            continue;
+        if (beforeMiddle(p, rules)) {
+            ++morning;
+            morningIn += p.status == 0;
+        } else {
+            ++afternoon;
+            afternoonOut += p.status == 1;
+        }
+    }
+    const bool morningGood = morning > 0 && morningIn * 100 >= morning * 80;
+    const bool afternoonGood = afternoon > 0 && afternoonOut * 100 >= afternoon * 80;
+    if (morningGood && afternoonGood) {
+        reason = QStringLiteral("出入按机器状态：上午 %1% 标为入，午后 %2% 标为出")
+                     .arg(percent(morningIn, morning))
+                     .arg(percent(afternoonOut, afternoon));
+        return true;
+    }
+    QStringList why;
+    if (morning + afternoon == 0)
+        why << QStringLiteral("文件的打卡没有标为入或出的");
+    if (morning + afternoon > 0 && !morningGood) {
+        why << (morning == 0
+                    ? QStringLiteral("上午没有标为入或出的打卡")
+                    : QStringLiteral("上午的打卡只有 %1% 标为入").arg(percent(morningIn, morning)));
+    }
+    if (morning + afternoon > 0 && !afternoonGood) {
+        why << (afternoon == 0 ? QStringLiteral("午后没有标为入或出的打卡")
+                               : QStringLiteral("午后的打卡只有 %1% 标为出")
+                                     .arg(percent(afternoonOut, afternoon)));
+    }
+    reason = QStringLiteral("出入按时间判断：") + why.join(u'，');
+    return false;
+}
+
+// The kind of the stored punch of `staff` nearest to `at` within 60 seconds, if any.
+std::optional<FilePunch::Kind> storedKindNear(const std::vector<Key> &stored, int staff, qint64 at)
+{
+    std::optional<FilePunch::Kind> kind;
+    qint64 nearest = kMergeSeconds + 1;
+    for (const bool out : {false, true}) {
+        const Key group = groupOf(keyOf(staff, out, at));
+        for (auto it = std::lower_bound(stored.begin(), stored.end(),
+                                        keyOf(staff, out, at - kMergeSeconds));
+             it != stored.end() && groupOf(*it) == group && timeOf(*it) <= at + kMergeSeconds;
+             ++it) {
+            const qint64 apart = std::abs(timeOf(*it) - at);
+            if (apart < nearest) {
+                nearest = apart;
+                kind = out ? FilePunch::Kind::Out : FilePunch::Kind::In;
+            }
+        }
+    }
+    return kind;
+}
+
+// Judges the punches of unknown kind (`punches` in order of person and time) by the time of
+// day, the double presses first: one within 60 seconds of the last so judged of that person
+// takes its kind, as does one within 60 seconds of a stored punch (`stored`, in order).
+void judgeByTime(std::vector<FilePunch> &punches, const std::vector<Key> &stored,
+                 const Rules &rules)
+{
+    const FilePunch *last = nullptr;
+    for (FilePunch &p : punches) {
+        if (p.kind != FilePunch::Kind::Unknown)
+            continue;
+        if (last && last->staff == p.staff && p.at - last->at <= kMergeSeconds) {
+            p.kind = last->kind;
+            continue;
+        }
+        p.kind = storedKindNear(stored, p.staff, p.at)
+                     .value_or(beforeMiddle(p, rules) ? FilePunch::Kind::In : FilePunch::Kind::Out);
+        last = &p;
     }
 }
 
@@ -206,7 +284,8 @@ void storedTime(qint64 at, char *out)
 } // namespace
 
 PunchImportResult importPunches(const QString &folder, QIODevice &file,
-                                const PunchFileLayout &layout, bool skipUnknownStaff)
+                                const PunchFileLayout &layout, bool skipUnknownStaff,
+                                PunchKinds kinds)
 {
     const TableDef &def = tables::attendance();
     // Opened first: a missing or damaged table is named before the file is read.
@@ -244,21 +323,39 @@ PunchImportResult importPunches(const QString &folder, QIODevice &file,
         return result;
     }
 
-    if (!layout.givesKinds())
-        inferKinds(punches);
-    std::vector<Entry> entries;
-    entries.reserve(punches.size());
+    std::sort(punches.begin(), punches.end(), [](const FilePunch &a, const FilePunch &b) {
+        return std::tie(a.staff, a.at, a.line) < std::tie(b.staff, b.at, b.line);
+    });
+    const bool allKnown = std::all_of(punches.begin(), punches.end(), [](const FilePunch &p) {
+        return p.kind != FilePunch::Kind::Unknown;
+    });
+    // Read before the table's transaction, and only when the time of day is needed.
+    Rules rules;
+    if (kinds == PunchKinds::Time || !allKnown ||
+        (kinds == PunchKinds::Auto && layout.format == PunchFormat::AttendanceLog))
+        rules = readRules(folder);
+    if (kinds == PunchKinds::Auto && layout.format == PunchFormat::Csv) {
+        // A CSV file's in/out column is a person's word, not a machine's default.
+        result.byTime = layout.columns.inOut < 0;
+        result.kindsReason = result.byTime ? QStringLiteral("出入按时间判断：文件没有出入一列")
+                                           : QStringLiteral("出入按文件的出入一列");
+    } else if (kinds == PunchKinds::Auto) {
+        result.byTime = !statusesPlausible(punches, rules, result.kindsReason);
+    } else {
+        result.byTime = kinds == PunchKinds::Time;
+        result.kindsReason = result.byTime ? QStringLiteral("出入按时间判断：按所选")
+                                           : QStringLiteral("出入按机器状态：按所选");
+    }
+    if (result.byTime) {
+        for (FilePunch &p : punches)
+            p.kind = FilePunch::Kind::Unknown;
+    }
     qint64 from = punches.front().at;
     qint64 until = from;
     for (const FilePunch &p : punches) {
-        entries.push_back({keyOf(p.staff, p.kind == FilePunch::Kind::Out, p.at), p.line});
         from = std::min(from, p.at);
         until = std::max(until, p.at);
     }
-    std::vector<FilePunch>().swap(punches);
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-        return std::tie(a.key, a.line) < std::tie(b.key, b.line);
-    });
 
     // The table named too: what the table refuses concerns it as much as the line.
     const TableStore::RecordPlace place = [&](qint64 line, const QString &field) {
@@ -267,9 +364,18 @@ PunchImportResult importPunches(const QString &folder, QIODevice &file,
     };
     table->load({1, 2, 3}, place, [&](TableStore::Loader &loader) {
         // Those within 60 seconds of the file's first and last punch can take part as well.
-        std::vector<Entry> added =
-            decide(entries, storedPunches(folder, from - kMergeSeconds, until + kMergeSeconds + 1),
-                   result);
+        const std::vector<Key> stored =
+            storedPunches(folder, from - kMergeSeconds, until + kMergeSeconds + 1);
+        judgeByTime(punches, stored, rules);
+        std::vector<Entry> entries;
+        entries.reserve(punches.size());
+        for (const FilePunch &p : punches)
+            entries.push_back({keyOf(p.staff, p.kind == FilePunch::Kind::Out, p.at), p.line});
+        std::vector<FilePunch>().swap(punches);
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            return std::tie(a.key, a.line) < std::tie(b.key, b.line);
+        });
+        std::vector<Entry> added = decide(entries, stored, result);
         // Stored in the order of their times, as a clock machine would have stored them.
         std::sort(added.begin(), added.end(), [](const Entry &a, const Entry &b) {
             return std::tuple(timeOf(a.key), staffOf(a.key), a.line) <
@@ -303,7 +409,10 @@ QString resultHeadline(const PunchImportResult &r)
                        .arg(r.merged);
     if (r.skippedUnknown > 0)
         text += QStringLiteral("，员工号未知而未导入 %1 条").arg(r.skippedUnknown);
-    return text + u'。';
+    text += u'。';
+    if (!r.kindsReason.isEmpty())
+        text += r.kindsReason + u'。';
+    return text;
 }
 
 QString resultLines(const PunchImportResult &r)

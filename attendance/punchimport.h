@@ -12,8 +12,11 @@ class QIODevice;
 // - A line whose staff number has no record in ryxx.DB, whose date or time does not read, or
 //   that has too few columns refuses the import, and the refusal names each such line. Lines of
 //   unknown staff numbers are left out instead, and listed, when the caller asks for that.
-// - Without an in/out column in the file, a person's first punch of a day in the file is "入",
-//   the later ones "出"; a punch within 60 seconds of the day's first is part of it ("入").
+// - In or out comes from the file's statuses (0, 3, 4 "入"; 1, 2, 5 "出") or from the time of
+//   day: before the middle of the person's working day "入", from it on "出" (PunchKinds). A
+//   punch judged by time within 60 seconds of one before it, or of a stored one, takes that
+//   one's kind, so that a double press is merged below rather than split at the middle. Stored
+//   punches are never changed.
 // - A punch stored already (same staff number, same second, same kind) is skipped, so an import
 //   of the same file twice adds nothing the second time.
 // - Punches of one person and kind within 60 seconds of one kept (stored, or added before it in
@@ -34,6 +37,12 @@ struct PunchLineProblem
     bool operator==(const PunchLineProblem &) const = default;
 };
 
+// How in and out are told. Auto takes the statuses when they are plausible on both sides of
+// the day: of the punches with status 0 or 1, at least 80 % of those before the middle have 0
+// and at least 80 % of those from the middle on have 1. Machines that never ask give 0 to all.
+// A punch whose status is missing or of no known meaning is judged by time in any case.
+enum class PunchKinds { Auto, Status, Time };
+
 struct PunchImportResult
 {
     // Nothing was stored: `problems` lists the lines that refused the import.
@@ -46,6 +55,10 @@ struct PunchImportResult
     // many there are in all.
     QList<PunchLineProblem> problems;
     qint64 problemCount = 0;
+    // Whether the file's punches were judged in or out by time rather than by their statuses,
+    // and the reason in words ("出入按时间判断：午后的打卡只有 4% 标为出").
+    bool byTime = false;
+    QString kindsReason;
 };
 
 // Imports the punches of `file`, read as `layout` says, into cqjl.DB at `folder`, checking the
@@ -55,7 +68,8 @@ struct PunchImportResult
 // cannot be read at all or holds no punch, and the storage's message when a table cannot be
 // read or written (then nothing is stored either).
 PunchImportResult importPunches(const QString &folder, QIODevice &file,
-                                const PunchFileLayout &layout, bool skipUnknownStaff);
+                                const PunchFileLayout &layout, bool skipUnknownStaff,
+                                PunchKinds kinds = PunchKinds::Auto);
 
 // The result in words, for the clerk: the first line says what was done (or that nothing was
 // imported and why), the lines after it list the lines refused or left out, with the count

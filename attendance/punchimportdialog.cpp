@@ -64,6 +64,10 @@ PunchImportDialog::PunchImportDialog(const QString &folder, const QString &fileN
          {TextEncoding::Utf8, TextEncoding::Gbk, TextEncoding::Utf16LE, TextEncoding::Utf16BE})
         m_encoding->addItem(encodingName(e), int(e));
     m_encoding->setCurrentIndex(m_encoding->findData(int(encoding)));
+    m_kinds = addChoice(file, QStringLiteral("出入判断："), "kinds", this);
+    m_kinds->addItem(QStringLiteral("自动"), int(attendance::PunchKinds::Auto));
+    m_kinds->addItem(QStringLiteral("按机器状态"), int(attendance::PunchKinds::Status));
+    m_kinds->addItem(QStringLiteral("按时间"), int(attendance::PunchKinds::Time));
     layout->addLayout(file);
 
     m_columns = new QGroupBox(QStringLiteral("CSV 的列"), this);
@@ -182,7 +186,7 @@ void PunchImportDialog::fillColumnChoices(const QStringList &titles)
         {m_staff, chosen.staff, u"（请选择）"},
         {m_date, chosen.date, u"（请选择）"},
         {m_time, chosen.time, u"（无：日期列带时间）"},
-        {m_inOut, chosen.inOut, u"（无：每人每天第一次打卡为入，其后为出）"},
+        {m_inOut, chosen.inOut, u"（无：按打卡时间判断出入）"},
     };
     for (const auto &c : choices) {
         c.box->clear();
@@ -197,7 +201,8 @@ void PunchImportDialog::accept()
 {
     guarded([this] {
         m_result =
-            attendance::importPunches(m_folder, m_file, fileLayout(), m_skipUnknown->isChecked());
+            attendance::importPunches(m_folder, m_file, fileLayout(), m_skipUnknown->isChecked(),
+                                      attendance::PunchKinds(m_kinds->currentData().toInt()));
         if (!m_result.refused) {
             QDialog::accept();
             return;

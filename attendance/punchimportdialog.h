@@ -14,7 +14,8 @@ class QTableWidget;
 
 // "导入打卡记录": how a file of punches is read, shown on its first 20 lines. The format and the
 // encoding come as detected and can be changed; for CSV the columns of staff number, date, time
-// (or none: the date column holds it) and in/out (or none) are chosen; and whether lines of
+// (or none: the date column holds it) and in/out (or none) are chosen; how in and out are
+// told (attendance::PunchKinds: auto, the machine's status, the time of day); and whether lines of
 // unknown staff numbers are left out. OK imports; a refused import lists its lines in the
 // dialog, which stays open, and stores nothing.
 class PunchImportDialog : public QDialog
@@ -43,6 +44,7 @@ private:
 
     QComboBox *m_format = nullptr;
     QComboBox *m_encoding = nullptr;
+    QComboBox *m_kinds = nullptr;
     QGroupBox *m_columns = nullptr;
     QComboBox *m_staff = nullptr;
     QComboBox *m_date = nullptr;

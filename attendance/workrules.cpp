@@ -79,6 +79,12 @@ QString markText(CalendarEntry::Mark mark)
     return mark == CalendarEntry::Mark::WorkingDay ? QStringLiteral("班") : QStringLiteral("休");
 }
 
+int Rules::dayMiddle(int staff) const
+{
+    Q_UNUSED(staff);
+    return (schedule.start + schedule.end) / 2;
+}
+
 bool Rules::isWorkingDay(const QDate &day) const
 {
     if (!day.isValid())

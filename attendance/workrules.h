@@ -69,6 +69,9 @@ struct Rules
     // Whether `day` is a working day: a schedule weekday not marked "休", or a day marked "班".
     // Where entries overlap, the one stored last (highest record number) decides.
     bool isWorkingDay(const QDate &day) const;
+    // The middle of `staff`'s working day, in seconds since midnight: a punch before it is taken
+    // as coming in, one from it on as going out. One school day for everybody so far.
+    int dayMiddle(int staff) const;
 };
 
 // "08:00" for 8 * 3600; seconds are written only when there are any ("08:00:30").

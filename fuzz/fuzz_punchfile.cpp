@@ -85,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                   p.at % kSecondsPerDay >= 0,
                               "a punch at no time");
                 fuzz::require(p.staff >= -32768 && p.staff <= 32767, "a staff number out of range");
-                fuzz::require((p.kind != FilePunch::Kind::Unknown) == layout.givesKinds(),
+                fuzz::require(p.kind == kindOfStatus(p.status) &&
+                                  (layout.format == PunchFormat::AttendanceLog ||
+                                   (p.status != kNoStatus) == (layout.columns.inOut >= 0)),
                               "a kind where there is none or none where there is one");
                 (p.staff >= 1 && p.staff <= 5 ? known : unknown) += 1;
             },

@@ -101,12 +101,40 @@ PunchFileLayout detectedLayout(QIODevice &file)
 }
 
 PunchImportResult import(const PunchFolder &folder, const QByteArray &bytes,
-                         const PunchFileLayout &layout, bool skipUnknown = false)
+                         const PunchFileLayout &layout, bool skipUnknown = false,
+                         PunchKinds kinds = PunchKinds::Auto)
 {
     QBuffer file;
     file.setData(bytes);
     file.open(QIODevice::ReadOnly);
-    return importPunches(folder.path(), file, layout, skipUnknown);
+    return importPunches(folder.path(), file, layout, skipUnknown, kinds);
+}
+
+// A fingerprint clock's log as it comes: staff number, time, verify mode 1, status 0 on every
+// line (the machine never asks), work code, a sixth column on some lines; a double press seconds
+// apart now and then. `days` from 2026-11-02 on, staff 1 and 2, arriving and leaving.
+QByteArray realLog(int firstDay, int days)
+{
+    QByteArray log;
+    for (int day = firstDay; day < firstDay + days; ++day) {
+        for (int staff = 1; staff <= 2; ++staff) {
+            const QString date = QStringLiteral("2026-11-%1").arg(day + 1, 2, 10, QChar(u'0'));
+            const auto line = [&](const char *time, bool sixth) {
+                log += QStringLiteral("%1\t%2 %3\t1\t0\t0%4\r\n")
+                           .arg(staff, 5)
+                           .arg(date, QString::fromLatin1(time),
+                                sixth ? QStringLiteral("\t0") : QString())
+                           .toUtf8();
+            };
+            line(staff == 1 ? "07:55:10" : "08:02:00", day % 2);
+            if (staff == 1)
+                line("07:55:14", false); // pressed twice
+            line(staff == 1 ? "17:05:30" : "16:58:00", !(day % 2));
+            if (staff == 2)
+                line("16:58:40", true);
+        }
+    }
+    return log;
 }
 
 PunchImportResult importDetected(const PunchFolder &folder, const QByteArray &bytes,
@@ -164,6 +192,9 @@ private slots:
     void importsAtOnceAddEachPunchOnce();
     void storedAndRepeatedPunches_data();
     void storedAndRepeatedPunches();
+    void kindsByStatusOrByTime_data();
+    void kindsByStatusOrByTime();
+    void anOverlappingFileAddsOnlyItsNewPunches();
     void unknownStaffRefusesOrIsLeftOut();
     void aRefusalListsFiftyLinesAndTheCount();
     void dialogShowsTheFileAndImportsIt();
@@ -312,13 +343,12 @@ void PunchImportTest::damagedFilesAreRefusedAndChangeNothing_data()
     QTest::newRow("truncated date")
         << QByteArray("1\t2026-11-02 08:00:00\t0\n1\t2026-11-0\t1\n") << kLog
         << "第 2 行：日期时间“2026-11-0”读不出，应写作 YYYY-MM-DD HH:MM:SS";
-    QTest::newRow("status of another kind") << QByteArray("1\t2026-11-02 08:00:00\t4\n") << kLog
-                                            << "第 1 行：状态“4”不是 0（入）或 1（出）";
     QTest::newRow("staff number that is no number")
         << QByteArray("1\t2026-11-02 08:00:00\t0\nA7\t2026-11-02 08:00:00\t0\n") << kLog
-        << "第 2 行：员工号：'A7' is not a valid integer value for field '员工号'";
+        << "第 2 行：员工号“A7”不是 -32768 到 32767 的整数";
     QTest::newRow("staff number out of range")
-        << QByteArray("40000\t2026-11-02 08:00:00\t0\n") << kLog << "第 1 行：员工号：40000";
+        << QByteArray("40000\t2026-11-02 08:00:00\t0\n") << kLog
+        << "第 1 行：员工号“40000”不是 -32768 到 32767 的整数";
     QTest::newRow("impossible date in CSV")
         << QByteArray("员工号,日期,时间\n1,2026-02-30,08:00\n") << csvLayout({0, 1, 2, -1})
         << "第 2 行：日期“2026-02-30”读不出，应写作 YYYY-MM-DD 或 YYYY/M/D";
@@ -537,16 +567,16 @@ void PunchImportTest::storedAndRepeatedPunches_data()
            "(1, '入', NULL)"
         << head + "1,2026-11-02 08:00:00,入\n"
         << "1/0/0/0" << QStringList{"1 入 2026-11-02 08:00:00.000"};
-    // Without an in/out column: the day's first punch is in, and so is a repeat of it within a
-    // minute; the later ones are out, and the next day starts again with in.
-    QTest::newRow("kinds by the day")
+    // Without an in/out column: in before the middle of the school day (12:30), out from it on;
+    // a repeat within a minute is merged.
+    QTest::newRow("kinds by the time of day")
         << ""
         << QByteArray("员工号,日期,时间\n1,2026-11-02,12:00\n1,2026-11-02,08:00\n"
                       "1,2026-11-02,08:00:40\n1,2026-11-02,17:00\n1,2026-11-02,17:00:30\n"
                       "2,2026-11-02,17:00\n1,2026-11-03,07:50\n")
         << "5/0/2/0"
-        << QStringList{"1 入 2026-11-02 08:00:00.000", "1 出 2026-11-02 12:00:00.000",
-                       "1 出 2026-11-02 17:00:00.000", "2 入 2026-11-02 17:00:00.000",
+        << QStringList{"1 入 2026-11-02 08:00:00.000", "1 入 2026-11-02 12:00:00.000",
+                       "1 出 2026-11-02 17:00:00.000", "2 出 2026-11-02 17:00:00.000",
                        "1 入 2026-11-03 07:50:00.000"};
 }
 
@@ -564,6 +594,120 @@ void PunchImportTest::storedAndRepeatedPunches()
     QVERIFY2(!result.refused, qPrintable(resultText(result)));
     QCOMPARE(::counts(result), counts);
     QCOMPARE(folder.punches().mid(before.size()), added);
+}
+
+Q_DECLARE_METATYPE(attendance::PunchKinds)
+
+void PunchImportTest::kindsByStatusOrByTime_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<PunchKinds>("kinds");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("reason"); // what the result's headline ends with
+
+    // The school day is the default 08:00 to 17:00: its middle is 12:30.
+    QTest::newRow("a clock that never asks")
+        << realLog(1, 2) << PunchKinds::Auto
+        << QStringList{"1 入 2026-11-02 07:55:10.000", "2 入 2026-11-02 08:02:00.000",
+                       "2 出 2026-11-02 16:58:00.000", "1 出 2026-11-02 17:05:30.000",
+                       "1 入 2026-11-03 07:55:10.000", "2 入 2026-11-03 08:02:00.000",
+                       "2 出 2026-11-03 16:58:00.000", "1 出 2026-11-03 17:05:30.000"}
+        << "出入按时间判断：午后的打卡只有 0% 标为出。";
+    // Check-in 0, check-out 1, break-out 2, break-in 3, overtime-in 4, overtime-out 5; a status
+    // of no known meaning (9) is judged by time, and is no refusal.
+    const QByteArray statuses("1\t2026-11-02 08:00:00\t1\t0\t0\n"
+                              "1\t2026-11-02 12:00:00\t1\t2\t0\n"
+                              "1\t2026-11-02 13:00:00\t1\t3\t0\n"
+                              "1\t2026-11-02 17:00:00\t1\t1\t0\t7\n"
+                              "1\t2026-11-02 18:00:00\t15\t4\t0\n"
+                              "1\t2026-11-02 20:00:00\t2\t5\t0\n"
+                              "2\t2026-11-02 08:10:00\t1\t9\t0\n");
+    QTest::newRow("statuses 0 to 5")
+        << statuses << PunchKinds::Auto
+        << QStringList{"1 入 2026-11-02 08:00:00.000", "2 入 2026-11-02 08:10:00.000",
+                       "1 出 2026-11-02 12:00:00.000", "1 入 2026-11-02 13:00:00.000",
+                       "1 出 2026-11-02 17:00:00.000", "1 入 2026-11-02 18:00:00.000",
+                       "1 出 2026-11-02 20:00:00.000"}
+        << "出入按机器状态：上午 100% 标为入，午后 100% 标为出。";
+    QTest::newRow("statuses judged by time as asked")
+        << statuses << PunchKinds::Time
+        << QStringList{"1 入 2026-11-02 08:00:00.000", "2 入 2026-11-02 08:10:00.000",
+                       "1 入 2026-11-02 12:00:00.000", "1 出 2026-11-02 13:00:00.000",
+                       "1 出 2026-11-02 17:00:00.000", "1 出 2026-11-02 18:00:00.000",
+                       "1 出 2026-11-02 20:00:00.000"}
+        << "出入按时间判断：按所选。";
+    // Three columns: the third is the status, as ever.
+    QTest::newRow("statuses of three columns taken as asked")
+        << QByteArray("1\t2026-11-02 08:00:00\t1\n2\t2026-11-02 17:00:00\t4\n")
+        << PunchKinds::Status
+        << QStringList{"1 出 2026-11-02 08:00:00.000", "2 入 2026-11-02 17:00:00.000"}
+        << "出入按机器状态：按所选。";
+    QTest::newRow("one second before the middle and at it")
+        << QByteArray("1\t2026-11-02 12:29:59\t1\t0\t0\n2\t2026-11-02 12:30:00\t1\t0\t0\n")
+        << PunchKinds::Time
+        << QStringList{"1 入 2026-11-02 12:29:59.000", "2 出 2026-11-02 12:30:00.000"}
+        << "出入按时间判断：按所选。";
+    // Merged first, then judged: a double press across the middle is one punch, not in and out.
+    QTest::newRow("a double press across the middle")
+        << QByteArray("1\t2026-11-02 12:29:50\t1\t0\t0\n1\t2026-11-02 12:30:10\t1\t0\t0\n")
+        << PunchKinds::Time << QStringList{"1 入 2026-11-02 12:29:50.000"}
+        << "出入按时间判断：按所选。";
+    // Auto at the edge: 4 of 5 in the morning is 80 %, 3 of 4 is not enough.
+    const QByteArray threeOfFour("1\t2026-11-02 08:00:00\t1\t0\t0\n"
+                                 "1\t2026-11-03 08:00:00\t1\t0\t0\n"
+                                 "1\t2026-11-04 08:00:00\t1\t0\t0\n"
+                                 "1\t2026-11-05 08:00:00\t1\t1\t0\n"
+                                 "1\t2026-11-02 17:00:00\t1\t1\t0\n");
+    QTest::newRow("auto takes statuses plausible on both sides")
+        << threeOfFour + "1\t2026-11-06 08:00:00\t1\t0\t0\n"
+        << PunchKinds::Auto
+        << QStringList{"1 入 2026-11-02 08:00:00.000", "1 出 2026-11-02 17:00:00.000",
+                       "1 入 2026-11-03 08:00:00.000", "1 入 2026-11-04 08:00:00.000",
+                       "1 出 2026-11-05 08:00:00.000", "1 入 2026-11-06 08:00:00.000"}
+        << "出入按机器状态：上午 80% 标为入，午后 100% 标为出。";
+    QTest::newRow("auto judges by time when the morning is not plausible")
+        << threeOfFour << PunchKinds::Auto
+        << QStringList{"1 入 2026-11-02 08:00:00.000", "1 出 2026-11-02 17:00:00.000",
+                       "1 入 2026-11-03 08:00:00.000", "1 入 2026-11-04 08:00:00.000",
+                       "1 入 2026-11-05 08:00:00.000"}
+        << "出入按时间判断：上午的打卡只有 75% 标为入。";
+}
+
+void PunchImportTest::kindsByStatusOrByTime()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(PunchKinds, kinds);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, reason);
+    PunchFolder folder;
+    const PunchImportResult result = import(folder, log, kLog, false, kinds);
+    QVERIFY2(!result.refused, qPrintable(resultText(result)));
+    QCOMPARE(folder.punches(), stored);
+    QCOMPARE(result.byTime, reason.startsWith(QStringLiteral("出入按时间判断")));
+    QVERIFY2(resultHeadline(result).endsWith(reason), qPrintable(resultHeadline(result)));
+}
+
+// The machine's whole memory read again later: only what is new is added, and a double press
+// whose first press came with the earlier file is merged into it, even across the middle of
+// the day.
+void PunchImportTest::anOverlappingFileAddsOnlyItsNewPunches()
+{
+    PunchFolder folder;
+    const QByteArray first = realLog(1, 2) + "1\t2026-11-03 12:29:50\t1\t0\t0\n";
+    QCOMPARE(counts(import(folder, first, kLog)), QStringLiteral("9/0/4/0"));
+    QCOMPARE(counts(import(folder, first, kLog)), QStringLiteral("0/9/4/0"));
+    const QStringList once = folder.punches();
+    QVERIFY(once.contains(QStringLiteral("1 入 2026-11-03 12:29:50.000")));
+
+    const QByteArray second =
+        realLog(1, 3) + "1\t2026-11-03 12:30:10\t1\t0\t0\n" + "2\t2026-11-03 08:02:30\t1\t0\t0\n";
+    const PunchImportResult result = import(folder, second, kLog);
+    QCOMPARE(counts(result), QStringLiteral("4/8/8/0"));
+    QVERIFY(result.byTime);
+    QCOMPARE(folder.punches().mid(0, once.size()), once);
+    QCOMPARE(folder.punches().mid(once.size()),
+             QStringList({"1 入 2026-11-04 07:55:10.000", "2 入 2026-11-04 08:02:00.000",
+                          "2 出 2026-11-04 16:58:00.000", "1 出 2026-11-04 17:05:30.000"}));
 }
 
 void PunchImportTest::unknownStaffRefusesOrIsLeftOut()
@@ -587,9 +731,10 @@ void PunchImportTest::unknownStaffRefusesOrIsLeftOut()
     QVERIFY(!result.refused);
     QCOMPARE(counts(result), QStringLiteral("2/0/0/2"));
     QCOMPARE(problemLines(result), QList<qint64>({2, 4}));
-    QVERIFY2(resultText(result).startsWith(
-                 QStringLiteral("导入了 2 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条，"
-                                "员工号未知而未导入 2 条。\n第 2 行：员工号 9")),
+    QVERIFY2(resultText(result).startsWith(QStringLiteral(
+                 "导入了 2 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条，"
+                 "员工号未知而未导入 2 条。出入按时间判断：午后没有标为入或出的打卡。"
+                 "\n第 2 行：员工号 9")),
              qPrintable(resultText(result)));
     QCOMPARE(folder.punches().size(), 2);
 
@@ -674,6 +819,11 @@ void PunchImportTest::dialogShowsTheFileAndImportsIt()
              << dialog->findChild<QComboBox *>("inOut")->currentText()
              << QString::number(preview->rowCount()) << preview->horizontalHeaderItem(2)->text()
              << preview->verticalHeaderItem(1)->text() << preview->item(1, 2)->text();
+        auto *kinds = dialog->findChild<QComboBox *>("kinds");
+        for (int i = 0; i < kinds->count(); ++i)
+            seen << kinds->itemText(i);
+        seen << kinds->currentText();
+        kinds->setCurrentIndex(2);
         dialog->findChild<QCheckBox *>("skipUnknown")->setChecked(true);
         dialog->accept();
     });
@@ -681,13 +831,13 @@ void PunchImportTest::dialogShowsTheFileAndImportsIt()
 
     QCOMPARE(answer.requests.size(), 1);
     QVERIFY(!answer.requests[0].save);
-    QCOMPARE(seen,
-             QStringList({"CSV", "GBK", "第 2 列：工号", "第 4 列：日期", "第 5 列：时间",
-                          "（无：每人每天第一次打卡为入，其后为出）", "20", "姓名", "4", "张伟"}));
+    QCOMPARE(seen, QStringList({"CSV", "GBK", "第 2 列：工号", "第 4 列：日期", "第 5 列：时间",
+                                "（无：按打卡时间判断出入）", "20", "姓名", "4", "张伟", "自动",
+                                "按机器状态", "按时间", "自动"}));
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].text,
              QStringLiteral("导入了 24 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条，"
-                            "员工号未知而未导入 1 条。"));
+                            "员工号未知而未导入 1 条。出入按时间判断：按所选。"));
     // The lines left out in the box's details, which a long list cannot make too tall.
     QCOMPARE(boxes.boxes[0].details,
              QStringLiteral("第 3 行：员工号 8 在员工表 ryxx.DB 中没有记录"));

@@ -147,6 +147,8 @@ class TableToolTest : public QObject
 private slots:
     void usageAndHelp();
     void createLeavesExistingFilesUntouched();
+    void eachCommandHasItsOwnHelp_data();
+    void eachCommandHasItsOwnHelp();
     void checkReportsEachFile();
     void importAddsRecordsThatExportGivesBack();
     void refusedImportChangesNothing_data();
@@ -188,6 +190,48 @@ void TableToolTest::usageAndHelp()
     QCOMPARE(tool({}).code, 2);
     QCOMPARE(tool({"create"}).code, 2);
     QCOMPARE(tool({"frobnicate", "x"}).code, 2);
+}
+
+void TableToolTest::eachCommandHasItsOwnHelp_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("usage"); // the first line of the command's own usage
+    QTest::addColumn<QString>("last");  // the last line of its description
+
+    QTest::newRow("punches")
+        << QStringList{"punches", "--help"}
+        << "  punches cqjl.DB FILE [--format attlog|csv] [--encoding utf-8|gbk]"
+        << "listed instead";
+    QTest::newRow("punches with its arguments")
+        << QStringList{"punches", "cqjl.DB", "x.dat", "-h"}
+        << "  punches cqjl.DB FILE [--format attlog|csv] [--encoding utf-8|gbk]"
+        << "listed instead";
+    QTest::newRow("create") << QStringList{"create", "--help"} << "  create DIR"
+                            << "already are named and left untouched";
+    QTest::newRow("migrate, both forms")
+        << QStringList{"migrate", "--help"} << "  migrate DIR CONNINFO"
+        << "a migrate that lost the server once it had copied)";
+    QTest::newRow("summary")
+        << QStringList{"summary", "--help"}
+        << "  summary DIR YYYY-MM [--department NAME] [--csv FILE | --xlsx FILE]"
+        << "cannot count are listed on standard error";
+}
+
+// A command's --help tells that command's usage alone, and is no wrong usage.
+void TableToolTest::eachCommandHasItsOwnHelp()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, usage);
+    QFETCH(QString, last);
+    const Run run = tool(args);
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    const QStringList lines = run.out.trimmed().split(u'\n');
+    QCOMPARE(lines.value(0), QStringLiteral("Usage: vantorel-tables"));
+    QVERIFY2(lines.value(1).startsWith(usage), qPrintable(run.out));
+    QVERIFY2(lines.last().endsWith(last), qPrintable(run.out));
+    for (const char *other : {"  import FILE.DB", "  export FILE.DB", "  check DIR"})
+        QVERIFY2(!run.out.contains(QLatin1StringView(other)), qPrintable(run.out));
 }
 
 void TableToolTest::createLeavesExistingFilesUntouched()
@@ -639,8 +683,18 @@ void TableToolTest::punchesFromTheCommandLine_data()
     const QByteArray log("1\t2026-11-02 08:00:00\t0\n9\t2026-11-02 08:00:00\t0\n"
                          "1\t2026-11-02 17:00:00\t1\n");
     QTest::newRow("log") << "cqjl.DB" << QByteArray("1\t2026-11-02 08:00:00\t0\n") << QStringList()
-                         << 0 << "导入了 1 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条。\n"
+                         << 0
+                         << "导入了 1 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条。"
+                            "出入按时间判断：午后没有标为入或出的打卡。\n"
                          << 1;
+    // The status says 出, the time of day 入.
+    QTest::newRow("kinds as asked") << "cqjl.DB" << QByteArray("1\t2026-11-02 08:00:00\t1\n")
+                                    << QStringList{"--kinds", "time"} << 0
+                                    << "导入了 1 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 "
+                                       "条。出入按时间判断：按所选。\n"
+                                    << 1;
+    QTest::newRow("wrong kinds") << "cqjl.DB" << log << QStringList{"--kinds", "both"} << 2
+                                 << "--kinds 只能是 auto、status 或 time，不是 both" << 0;
     QTest::newRow("unknown staff refused")
         << "cqjl.DB" << log << QStringList() << 1
         << "vantorel-tables: 没有导入任何打卡记录：1 行不能导入。\n"
@@ -649,7 +703,8 @@ void TableToolTest::punchesFromTheCommandLine_data()
     QTest::newRow("unknown staff left out")
         << "cqjl.DB" << log << QStringList{"--skip-unknown"} << 0
         << "导入了 2 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条，员工号未知而未导入 1 "
-           "条。\n第 2 行：员工号 9 在员工表 ryxx.DB 中没有记录\n"
+           "条。出入按机器状态：上午 100% 标为入，午后 100% 标为出。\n第 2 行：员工号 9 在员工表 "
+           "ryxx.DB 中没有记录\n"
         << 2;
     QTest::newRow("CSV, columns by number")
         << "cqjl.DB" << QByteArray("when,who,what\n2026-11-02 17:00,1,下班\n")
@@ -670,45 +725,42 @@ void TableToolTest::punchesFromTheCommandLine_data()
     const QByteArray twice("员工号,出入时间,员工号\n1,2026-11-02 08:00,2\n");
     QTest::newRow("column found by a title named twice")
         << "cqjl.DB" << twice << QStringList() << 1
-        << "line 1: the column '员工号' is named twice (columns 1 and 3); give the one meant by "
-           "its number with --staff"
+        << "第 1 行：列名“员工号”出现了两次（第 1 列和第 3 列）；请用 --staff 加列号指明要用的一列"
         << 0;
     QTest::newRow("column given by a title named twice")
         << "cqjl.DB" << twice << QStringList{"--staff", "员工号"} << 1
-        << "line 1: the column '员工号' is named twice" << 0;
+        << "第 1 行：列名“员工号”出现了两次" << 0;
     QTest::newRow("column named twice given by its number")
         << "cqjl.DB" << twice << QStringList{"--staff", "1"} << 0 << "导入了 1 条" << 1;
     QTest::newRow("column not in the header")
         << "cqjl.DB" << QByteArray("员工号,时间\n1,2026-11-02 08:00\n")
         << QStringList{"--staff", "工号"} << 1
-        << "--staff 工号: the CSV file has no such column; its columns are 员工号, 时间" << 0;
+        << "--staff 工号：CSV 文件没有这一列；它的列是 员工号、时间" << 0;
     QTest::newRow("column number beyond the header")
         << "cqjl.DB" << QByteArray("员工号,时间\n1,2026-11-02 08:00\n")
-        << QStringList{"--date", "3"} << 1 << "--date 3: the CSV file has no such column" << 0;
+        << QStringList{"--date", "3"} << 1 << "--date 3：CSV 文件没有这一列" << 0;
     QTest::newRow("no staff column found")
         << "cqjl.DB" << QByteArray("who,when\n1,2026-11-02 08:00\n") << QStringList() << 1
-        << "is named as the staff number is; give it with --staff (its columns are who, when)" << 0;
-    QTest::newRow("columns for a log")
-        << "cqjl.DB" << log << QStringList{"--staff", "1"} << 1
-        << "reads as an attendance log, whose columns are fixed" << 0;
+        << "没有哪一列的列名是员工号；请用 --staff 指明（它的列是 who、when）" << 0;
+    QTest::newRow("columns for a log") << "cqjl.DB" << log << QStringList{"--staff", "1"} << 1
+                                       << "读作考勤机记录，它的列是固定的" << 0;
     QTest::newRow("empty file") << "cqjl.DB" << QByteArray("") << QStringList() << 1
                                 << "vantorel-tables: 文件是空的，没有打卡记录\n"
                                 << 0;
-    QTest::newRow("no file") << "cqjl.DB" << QByteArray("-") << QStringList() << 1 << "Cannot read"
-                             << 0;
-    QTest::newRow("another table") << "ryxx.DB" << log << QStringList() << 1
-                                   << "is not the clock-in/clock-out table file cqjl.DB" << 0;
+    QTest::newRow("no file") << "cqjl.DB" << QByteArray("-") << QStringList() << 1 << "读不了" << 0;
+    QTest::newRow("another table")
+        << "ryxx.DB" << log << QStringList() << 1 << "不是出勤表文件 cqjl.DB" << 0;
     QTest::newRow("wrong format") << "cqjl.DB" << log << QStringList{"--format", "zk"} << 2
-                                  << "--format is attlog or csv, not zk" << 0;
+                                  << "--format 只能是 attlog 或 csv，不是 zk" << 0;
     QTest::newRow("wrong encoding") << "cqjl.DB" << log << QStringList{"--encoding", "latin1"} << 2
-                                    << "--encoding is utf-8 or gbk, not latin1" << 0;
+                                    << "--encoding 只能是 utf-8 或 gbk，不是 latin1" << 0;
     QTest::newRow("option without value")
-        << "cqjl.DB" << log << QStringList{"--staff"} << 2 << "--staff needs a value" << 0;
-    QTest::newRow("unknown option") << "cqjl.DB" << log << QStringList{"--fast"} << 2
-                                    << "wrong or repeated option: --fast" << 0;
+        << "cqjl.DB" << log << QStringList{"--staff"} << 2 << "--staff 要有一个值" << 0;
+    QTest::newRow("unknown option")
+        << "cqjl.DB" << log << QStringList{"--fast"} << 2 << "选项不对或重复了：--fast" << 0;
     QTest::newRow("repeated option")
         << "cqjl.DB" << log << QStringList{"--skip-unknown", "--skip-unknown"} << 2
-        << "wrong or repeated option: --skip-unknown" << 0;
+        << "选项不对或重复了：--skip-unknown" << 0;
 }
 
 void TableToolTest::punchesFromTheCommandLine()
@@ -721,7 +773,7 @@ void TableToolTest::punchesFromTheCommandLine()
     QFETCH(int, stored);
     AttendanceFolder folder;
     if (folder.onServer())
-        out.replace("table file cqjl.DB", "table cqjl");
+        out.replace("表文件 cqjl.DB", "表 cqjl");
     folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组')");
     QTemporaryDir dir;
     const QString path = dir.filePath("punches.txt");

@@ -36,11 +36,14 @@ Commands:
   export FILE.DB [CSV]   write a table file as CSV (to standard output by default)
   punches cqjl.DB FILE [--format attlog|csv] [--encoding utf-8|gbk]
           [--staff COL] [--date COL] [--time COL] [--inout COL] [--skip-unknown]
+          [--kinds auto|status|time]
                          add the punches of a clock machine's file to the
                          clock-in/clock-out table, all of them or none.
                          attlog: one punch a line, tab-separated: staff
-                         number, YYYY-MM-DD HH:MM:SS, status 0 (in) or 1
-                         (out), further columns ignored. csv: a header row;
+                         number, YYYY-MM-DD HH:MM:SS, verify mode (ignored),
+                         status, further columns ignored; or only staff
+                         number, time and status. Status 0, 3, 4 is 入;
+                         1, 2, 5 is 出. csv: a header row;
                          COL is a column's title or number (from 1); a column
                          not given is found by its title (员工号, 日期, 时间,
                          出入时间, 出入情况 ...); "none" takes no --time or
@@ -48,8 +51,14 @@ Commands:
                          HH:MM or HH:MM:SS (hour of one digit allowed), in
                          one column with a space between them when there is
                          no --time; in/out as 入 or 出 (上班/下班, 签到/签退,
-                         in/out, 0/1 alike); without it a person's first
-                         punch of a day is 入, the later ones 出. The format
+                         in/out, 0/1 alike). --kinds: status takes the
+                         file's in/out, time judges by the time of day (入
+                         before the middle of the school day of kqgz.DB, 出
+                         from it on), auto (the default) takes the file's
+                         when at least 80% of the morning's punches say 入
+                         and 80% of the afternoon's 出, else judges by time;
+                         a punch without a known status is judged by time.
+                         The format
                          and the encoding (UTF-8 with or without BOM, UTF-16
                          with a BOM, else GBK) are detected when not given. A punch stored
                          already (same staff number, second and kind) is
@@ -87,6 +96,22 @@ int usage(const QString &problem)
         err << "vantorel-tables: " << problem << "\n\n";
     err << kUsage;
     return 2;
+}
+
+// The part of the usage that describes `command` (its lines, from the one that names it to the
+// next command's); empty when no command has that name.
+QString commandUsage(const QString &command)
+{
+    const QStringList lines = QString::fromUtf8(kUsage).split(u'\n');
+    QStringList part;
+    for (const QString &line : lines) {
+        const bool names = line.startsWith(u"  ") && !line.startsWith(u"   ");
+        if (!part.isEmpty() && names && !line.startsWith(QStringLiteral("  %1 ").arg(command)))
+            break;
+        if (!part.isEmpty() || (names && line.startsWith(QStringLiteral("  %1 ").arg(command))))
+            part << line;
+    }
+    return part.join(u'\n');
 }
 
 // Where a command's output goes: the file `path`, put in place whole when committed, or the
@@ -168,17 +193,19 @@ int punches(const QStringList &args)
     tabletool::Table table;
     qsizetype next = 0;
     if (!tableArgument(args, 1, table, next) || next >= args.size())
-        return usage(QStringLiteral("punches needs a table and a file"));
+        return usage(QStringLiteral("punches 要有一个表和一个文件"));
     const QString &punchFile = args[next];
     tabletool::PunchOptions options;
     QString format;
     QString encoding;
+    QString kinds;
     for (qsizetype i = next + 1; i < args.size(); ++i) {
         if (args[i] == u"--skip-unknown" && !options.skipUnknownStaff) {
             options.skipUnknownStaff = true;
             continue;
         }
-        QString *option = args[i] == u"--format"     ? &format
+        QString *option = args[i] == u"--kinds"      ? &kinds
+                          : args[i] == u"--format"   ? &format
                           : args[i] == u"--encoding" ? &encoding
                           : args[i] == u"--staff"    ? &options.staff
                           : args[i] == u"--date"     ? &options.date
@@ -186,9 +213,9 @@ int punches(const QStringList &args)
                           : args[i] == u"--inout"    ? &options.inOut
                                                      : nullptr;
         if (!option || !option->isNull())
-            return usage(QStringLiteral("wrong or repeated option: %1").arg(args[i]));
+            return usage(QStringLiteral("选项不对或重复了：%1").arg(args[i]));
         if (i + 1 >= args.size())
-            return usage(QStringLiteral("%1 needs a value").arg(args[i]));
+            return usage(QStringLiteral("%1 要有一个值").arg(args[i]));
         *option = args[++i];
     }
     if (format == u"attlog")
@@ -196,14 +223,20 @@ int punches(const QStringList &args)
     else if (format == u"csv")
         options.format = attendance::PunchFormat::Csv;
     else if (!format.isNull())
-        return usage(QStringLiteral("--format is attlog or csv, not %1").arg(format));
+        return usage(QStringLiteral("--format 只能是 attlog 或 csv，不是 %1").arg(format));
     if (encoding.compare(u"utf-8", Qt::CaseInsensitive) == 0)
         options.encoding = TextEncoding::Utf8;
     else if (encoding.compare(u"gbk", Qt::CaseInsensitive) == 0)
         options.encoding = TextEncoding::Gbk;
     else if (!encoding.isNull())
-        return usage(QStringLiteral("--encoding is utf-8 or gbk, not %1").arg(encoding));
+        return usage(QStringLiteral("--encoding 只能是 utf-8 或 gbk，不是 %1").arg(encoding));
 
+    if (kinds == u"status")
+        options.kinds = attendance::PunchKinds::Status;
+    else if (kinds == u"time")
+        options.kinds = attendance::PunchKinds::Time;
+    else if (!kinds.isNull() && kinds != u"auto")
+        return usage(QStringLiteral("--kinds 只能是 auto、status 或 time，不是 %1").arg(kinds));
     const attendance::PunchImportResult result =
         tabletool::importPunches(table, punchFile, options);
     if (result.refused) {
@@ -224,6 +257,14 @@ int run(const QStringList &args)
     if (command == u"--help" || command == u"-h" || command == u"help") {
         out << kUsage;
         return 0;
+    }
+    if (args.size() >= 2 &&
+        (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h")))) {
+        const QString part = commandUsage(command);
+        if (!part.isEmpty()) {
+            out << "Usage: vantorel-tables\n" << part << '\n';
+            return 0;
+        }
     }
     if (command == u"create" && needs(1, 1)) {
         tabletool::createTables(args[1]);

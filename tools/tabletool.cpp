@@ -71,7 +71,7 @@ QString headerText(const QStringList &header)
         titles << (title.size() > 20 ? title.left(20) + u'…' : title);
     if (header.size() > 12)
         titles << QStringLiteral("…");
-    return titles.join(QStringLiteral(", "));
+    return titles.join(QStringLiteral("、"));
 }
 
 // The column of a CSV header that `text` names: its title (letter case not minded) or its
@@ -89,7 +89,7 @@ int headerColumn(const QStringList &header, const QString &text, const char *opt
         if (header[i].compare(text.trimmed(), Qt::CaseInsensitive) == 0)
             return int(i);
     }
-    throw Error(QStringLiteral("%1 %2: the CSV file has no such column; its columns are %3")
+    throw Error(QStringLiteral("%1 %2：CSV 文件没有这一列；它的列是 %3")
                     .arg(QLatin1StringView(option), text, headerText(header)));
 }
 
@@ -100,8 +100,8 @@ void requireOneColumnNamed(const QStringList &header, int column, const QString 
     const QString title = header[column].trimmed();
     for (qsizetype i = 0; i < header.size(); ++i) {
         if (i != column && header[i].trimmed().compare(title, Qt::CaseInsensitive) == 0) {
-            throw Error(QStringLiteral("'%1', line 1: the column '%2' is named twice (columns %3 "
-                                       "and %4); give the one meant by its number with %5")
+            throw Error(QStringLiteral("“%1”第 1 行：列名“%2”出现了两次（第 %3 列和第 %4 列）；"
+                                       "请用 %5 加列号指明要用的一列")
                             .arg(file, fieldtext::excerpt(title))
                             .arg(std::min<qsizetype>(column, i) + 1)
                             .arg(std::max<qsizetype>(column, i) + 1)
@@ -372,17 +372,17 @@ attendance::PunchImportResult importPunches(const Table &table, const QString &p
     const TableDef *def = tables::byFileName(table.name);
     if (!def || def->fileName != tables::attendance().fileName) {
         if (isServerLocation(table.location)) {
-            throw Error(QStringLiteral("'%1' is not the clock-in/clock-out table %2")
+            throw Error(QStringLiteral("“%1”不是出勤表 %2")
                             .arg(table.name, tables::attendance().baseName()));
         }
         throw Error(
-            QStringLiteral("'%1' is not the clock-in/clock-out table file %2")
+            QStringLiteral("“%1”不是出勤表文件 %2")
                 .arg(QDir(table.location).filePath(table.name), tables::attendance().fileName));
     }
     QFile file(punchFile);
     if (QFileInfo(punchFile).isDir() || !file.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("Cannot read '%1': %2")
-                        .arg(punchFile, QFileInfo(punchFile).isDir() ? QStringLiteral("a folder")
+        throw Error(QStringLiteral("读不了“%1”：%2")
+                        .arg(punchFile, QFileInfo(punchFile).isDir() ? QStringLiteral("这是文件夹")
                                                                      : file.errorString()));
     }
     attendance::PunchFileLayout layout;
@@ -392,9 +392,8 @@ attendance::PunchImportResult importPunches(const Table &table, const QString &p
     const bool columnsGiven = !options.staff.isNull() || !options.date.isNull() ||
                               !options.time.isNull() || !options.inOut.isNull();
     if (layout.format == attendance::PunchFormat::AttendanceLog && columnsGiven) {
-        throw Error(QStringLiteral("'%1' reads as an attendance log, whose columns are fixed; "
-                                   "--staff, --date, --time and --inout are for CSV files "
-                                   "(--format csv)")
+        throw Error(QStringLiteral("“%1”读作考勤机记录，它的列是固定的；--staff、--date、--time "
+                                   "和 --inout 只用于 CSV 文件（--format csv）")
                         .arg(punchFile));
     }
     if (layout.format == attendance::PunchFormat::Csv) {
@@ -419,16 +418,15 @@ attendance::PunchImportResult importPunches(const Table &table, const QString &p
         c.time = column(options.time, options.date.isNull() ? found.time : -1, "--time", true);
         c.inOut = column(options.inOut, found.inOut, "--inout", true);
         if (c.staff < 0 || c.date < 0) {
-            throw Error(
-                QStringLiteral("No column of '%1' is named as the %2 is; give it with %3 "
-                               "(its columns are %4)")
-                    .arg(punchFile,
-                         c.staff < 0 ? QStringLiteral("staff number") : QStringLiteral("date"),
-                         c.staff < 0 ? QStringLiteral("--staff") : QStringLiteral("--date"),
-                         headerText(header)));
+            throw Error(QStringLiteral("“%1”没有哪一列的列名是%2；请用 %3 指明（它的列是 %4）")
+                            .arg(punchFile,
+                                 c.staff < 0 ? QStringLiteral("员工号") : QStringLiteral("日期"),
+                                 c.staff < 0 ? QStringLiteral("--staff") : QStringLiteral("--date"),
+                                 headerText(header)));
         }
     }
-    return attendance::importPunches(table.location, file, layout, options.skipUnknownStaff);
+    return attendance::importPunches(table.location, file, layout, options.skipUnknownStaff,
+                                     options.kinds);
 }
 
 void exportCsv(const Table &tableName, QIODevice &out)

@@ -87,6 +87,7 @@ struct PunchOptions
     QString time;
     QString inOut;
     bool skipUnknownStaff = false;
+    attendance::PunchKinds kinds = attendance::PunchKinds::Auto;
 };
 
 // Adds the punches of a clock machine's file to the clock-in/clock-out table, by the rules of
