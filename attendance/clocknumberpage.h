@@ -18,8 +18,8 @@ public:
     // The numbers as the table gives them; throws Error naming the row for text that does not
     // read, and the problem of clockNumbersProblem against the folder's staff.
     QList<attendance::ClockNumber> numbers() const;
-    // Stores numbers() when they differ from those read; throws as numbers() does and with the
-    // storage's message, having stored nothing.
+    // Stores numbers() when they differ from those read (see writeClockNumbers); throws as
+    // numbers() does, storing nothing, and the storage's message when a write fails.
     void store();
 
     QTableWidget *table() const { return m_table; }

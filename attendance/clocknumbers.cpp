@@ -39,18 +39,6 @@ std::optional<int> number(const FieldDef &field, const fieldtext::StoredValue &v
     return v.isNull() ? std::nullopt : std::optional<int>(v.toInt());
 }
 
-QList<int> staffNumbers(const QString &location)
-{
-    QList<int> numbers;
-    const TableDef &def = tables::staff();
-    const auto store = openDeclaredTable(location, def);
-    store->scan([&](qint64, const fieldtext::StoredValue *values) {
-        if (const std::optional<int> n = number(def.fields[0], values[0]))
-            numbers << *n;
-    });
-    return numbers;
-}
-
 } // namespace
 
 QList<ClockNumber> readClockNumbers(const QString &location)
@@ -80,23 +68,42 @@ QHash<int, int> clockNumberMap(const QString &location)
     return map;
 }
 
+QSet<int> staffNumbers(const QString &location)
+{
+    QSet<int> numbers;
+    const TableDef &def = tables::staff();
+    const auto store = openDeclaredTable(location, def);
+    store->scan([&](qint64, const fieldtext::StoredValue *values) {
+        if (const std::optional<int> n = number(def.fields[0], values[0]))
+            numbers.insert(*n);
+    });
+    return numbers;
+}
+
+std::optional<RuleProblem> clockNumberProblem(const ClockNumber &n, const QSet<int> &staff)
+{
+    if (n.clock < 1 || n.clock > kMostClockNumber) {
+        return RuleProblem{
+            0, QStringLiteral("考勤号 %1 不是 1 到 %2 的整数").arg(n.clock).arg(kMostClockNumber)};
+    }
+    if (!staff.contains(n.staff)) {
+        return RuleProblem{1, QStringLiteral("考勤号 %1 的员工号 %2 在员工表 ryxx.DB 中没有记录")
+                                  .arg(n.clock)
+                                  .arg(n.staff)};
+    }
+    return std::nullopt;
+}
+
 QString clockNumbersProblem(const QString &location, const QList<ClockNumber> &numbers)
 {
-    const QList<int> staff = staffNumbers(location);
-    const QSet<int> known(staff.begin(), staff.end());
+    const QSet<int> staff = staffNumbers(location);
     QSet<int> seen;
     for (const ClockNumber &n : numbers) {
-        if (n.clock < 1 || n.clock > kMostClockNumber)
-            return QStringLiteral("考勤号 %1 不是 1 到 %2 的整数")
-                .arg(n.clock)
-                .arg(kMostClockNumber);
         if (seen.contains(n.clock))
             return QStringLiteral("考勤号 %1 出现了两次").arg(n.clock);
         seen.insert(n.clock);
-        if (!known.contains(n.staff))
-            return QStringLiteral("考勤号 %1 的员工号 %2 在员工表 ryxx.DB 中没有记录")
-                .arg(n.clock)
-                .arg(n.staff);
+        if (const std::optional<RuleProblem> problem = clockNumberProblem(n, staff))
+            return problem->what;
     }
     return QString();
 }

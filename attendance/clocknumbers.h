@@ -1,8 +1,12 @@
 #pragma once
 
+#include "attendance/rulefiles.h"
+
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <optional>
 
 class QIODevice;
 
@@ -28,6 +32,14 @@ QList<ClockNumber> readClockNumbers(const QString &location);
 
 // The staff number of each clock number at `location`.
 QHash<int, int> clockNumberMap(const QString &location);
+
+// The staff numbers of ryxx.DB at `location`. Throws the storage's message when it cannot be
+// read.
+QSet<int> staffNumbers(const QString &location);
+
+// What is wrong with one clock number: its number not from 1 to kMostClockNumber (field 0), or
+// a staff number that is not one of `staff` (field 1). None when nothing is.
+std::optional<RuleProblem> clockNumberProblem(const ClockNumber &number, const QSet<int> &staff);
 
 // What is wrong with `numbers` as the clock numbers at `location`: a number not from 1 to
 // kMostClockNumber, one given twice, a staff number without a record in ryxx.DB there. Empty

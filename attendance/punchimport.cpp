@@ -67,20 +67,6 @@ struct Listing
     }
 };
 
-// The staff numbers of ryxx.DB, marked in a table of every SmallInt.
-std::vector<bool> staffNumbers(const QString &folder)
-{
-    std::vector<bool> known(65536);
-    const FieldDef &number = tables::staff().fields[0];
-    const auto store = openQueryStore(folder, QStringLiteral("SELECT 员工号 FROM ryxx"));
-    while (store->step()) {
-        const fieldtext::StoredValue v = store->readStored(0, number);
-        if (v.type == fieldtext::StoredValue::Number)
-            known[size_t(v.number + 32768)] = true;
-    }
-    return known;
-}
-
 QDateTime dateTimeOf(qint64 at)
 {
     return QDateTime(QDate::fromJulianDay(at / kSecondsPerDay),
@@ -291,7 +277,7 @@ PunchImportResult importPunches(const QString &folder, QIODevice &file,
     const TableDef &def = tables::attendance();
     // Opened first: a missing or damaged table is named before the file is read.
     const std::unique_ptr<TableStore> table = openDeclaredTable(folder, def);
-    const std::vector<bool> known = staffNumbers(folder);
+    const QSet<int> known = staffNumbers(folder);
     const QHash<int, int> clocks = clockNumberMap(folder);
 
     Listing refusing;
@@ -306,7 +292,7 @@ PunchImportResult importPunches(const QString &folder, QIODevice &file,
             if (clock != clocks.cend())
                 p.staff = *clock;
             const bool staffRange = p.staff >= -32768 && p.staff <= 32767;
-            if (staffRange && known[size_t(p.staff + 32768)]) {
+            if (known.contains(p.staff)) {
                 punches.push_back(p);
                 return;
             }

@@ -429,6 +429,15 @@ void TableToolTest::refusedImportChangesNothing_data()
         << "jrap.DB"
         << "开始日期,结束日期,类型\n2026-10-01,2026-10-07,休\n2026-10-07,2026-10-01,班\n"
         << "line 3, field '结束日期': 结束日期早于开始日期。";
+    // Clock numbers that an import of punches could not use.
+    QTest::newRow("clock number of ten digits")
+        << "kqhm.DB"
+        << "考勤号,员工号\n1234567890,99\n"
+        << "line 2, field '考勤号': 考勤号 1234567890 不是 1 到 999999999 的整数";
+    QTest::newRow("clock number of nobody")
+        << "kqhm.DB"
+        << "考勤号,员工号\n7,5\n"
+        << "line 2, field '员工号': 考勤号 7 的员工号 5 在员工表 ryxx.DB 中没有记录";
 }
 
 void TableToolTest::refusedImportChangesNothing()

@@ -342,13 +342,24 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
                    ? where0 + QStringLiteral("line %1: ").arg(line)
                    : where0 + QStringLiteral("line %1, field '%2': ").arg(line).arg(field);
     };
-    // A rule table takes only the rules that the summary can use, checked as it reads them.
+    // A rule table takes only the rules that the summary can use, checked as it reads them; the
+    // clock numbers only numbers in range for staff that there is.
     const bool rules = isRuleFile(table.def());
-    const auto checkRules = [&](qint64 line, const fieldtext::StoredValue *values) {
+    const bool clockNumbers = isClockNumbers(table.def());
+    const QSet<int> staff =
+        clockNumbers ? attendance::staffNumbers(tableName.location) : QSet<int>();
+    const auto checkRecord = [&](qint64 line, const fieldtext::StoredValue *values) {
         QList<QVariant> record(table.def().fields.size());
         for (qsizetype i = 0; i < fields.size(); ++i)
             record[indexes[i]] = fieldtext::valueOf(*fields[i], values[i]);
-        if (const auto problem = attendance::ruleRecordProblem(table.def(), record))
+        std::optional<attendance::RuleProblem> problem;
+        if (!clockNumbers)
+            problem = attendance::ruleRecordProblem(table.def(), record);
+        else if (record[1].isNull())
+            problem = attendance::RuleProblem{1, QStringLiteral("员工号是空的")};
+        else // a blank number is out of range, as 0 is
+            problem = attendance::clockNumberProblem({record[0].toInt(), record[1].toInt()}, staff);
+        if (problem)
             throw Error(where(line, table.def().fields[problem->field].name) + problem->what);
     };
     qint64 count = 0;
@@ -375,8 +386,8 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
                     throw Error(where(line, fields[i]->name) + e.message());
                 }
             }
-            if (rules)
-                checkRules(line, values.data());
+            if (rules || clockNumbers)
+                checkRecord(line, values.data());
             loader.add(values.data(), line);
             ++count;
         }
