@@ -136,6 +136,58 @@ bool isNumber(QByteArrayView text)
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Splits a log's line that holds no tab: at commas when it holds one (a field's quotes taken
+// off), else at runs of blanks, which pad columns in some exports.
+void splitUntabbed(std::vector<std::string> &fields)
+{
+    const std::string line = std::move(fields[0]);
+    fields.clear();
+    const bool commas = line.find(',') != std::string::npos;
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = commas ? line.find(',', start) : line.find_first_of(" \t", start);
+        if (end == std::string::npos)
+            end = line.size();
+        QByteArrayView field = trimmed(QByteArrayView(line.data() + start, qsizetype(end - start)));
+        if (commas && field.size() >= 2 && field.front() == '"' && field.back() == '"')
+            field = field.sliced(1, field.size() - 2);
+        if (commas || !field.isEmpty())
+            fields.emplace_back(field.data(), size_t(field.size()));
+        start = end + 1;
+    }
+}
+
+// Where a log's line holds its date and time: the first field that reads as both, or a date
+// and a time in two adjacent fields.
+struct DateTimePlace
+{
+    qint64 at = -1; // -1: none found
+    size_t first = 0;
+    size_t after = 0; // the field after the date-time
+};
+DateTimePlace findDateTime(const std::vector<std::string> &fields)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const qint64 both = dateTimeFromText(view(fields[i]));
+        if (both >= 0)
+            return {both, i, i + 1};
+        if (i + 1 < fields.size()) {
+            const qint64 day = dateFromText(view(fields[i]));
+            const qint64 seconds = day < 0 ? -1 : timeFromText(view(fields[i + 1]));
+            if (seconds >= 0)
+                return {day * kSecondsPerDay + seconds, i, i + 2};
+        }
+    }
+    return {};
+}
+
+// Whether a log's first line is a header: no staff number first and no date-time in it. A data
+// line that does not read still starts with a number, and is refused rather than passed over.
+bool isLogHeader(const std::vector<std::string> &fields)
+{
+    return !isNumber(view(fields[0])) && findDateTime(fields).at < 0;
+}
+
 // Takes a file back to its start when it goes, also when an error ends the look at it.
 class Rewind
 {
@@ -156,14 +208,17 @@ class Reader
 {
 public:
     Reader(QIODevice &file, PunchFormat format, TextEncoding encoding)
-        : m_text(file, encoding, TextReader::Bad::Replace),
-          m_reader(m_text, format == PunchFormat::Csv ? ',' : '\t', format == PunchFormat::Csv)
+        : m_text(file, encoding, TextReader::Bad::Replace, TextLanguage::Chinese),
+          m_reader(m_text, format == PunchFormat::Csv ? ',' : '\t', format == PunchFormat::Csv),
+          m_log(format == PunchFormat::AttendanceLog)
     {
     }
     // The next record that is not blank; false at the end.
     bool next()
     {
         while (m_reader.next(m_fields)) {
+            if (m_log && m_fields.size() == 1)
+                splitUntabbed(m_fields);
             if (!blankRecord(m_fields))
                 return true;
         }
@@ -175,27 +230,32 @@ public:
 private:
     TextReader m_text;
     CsvReader m_reader;
+    const bool m_log;
     std::vector<std::string> m_fields;
 };
 
-// Reads a punch from a record, or says what is wrong with it.
+// Reads a punch from a record, or says what is wrong with it. A log's columns that are not
+// given are found on each line: the date-time where it stands, the staff number first, then
+// the verify mode and the status, or the status alone.
 class PunchParser
 {
 public:
     explicit PunchParser(const PunchFileLayout &layout)
-        : m_layout(layout), m_staffField(tables::attendance().fields[1])
+        : m_layout(layout), m_log(layout.format == PunchFormat::AttendanceLog),
+          m_staffField(tables::attendance().fields[1])
     {
         const PunchColumns &c = layout.columns;
-        m_needed = layout.format == PunchFormat::AttendanceLog
-                       ? 3
-                       : std::max({c.staff, c.date, c.time, c.inOut}) + 1;
+        m_needed = std::max({c.staff, c.date, c.time, c.inOut}) + 1;
+        // A log read by its shape has a number, a date-time and a status at least.
+        if (m_log && c.date < 0)
+            m_needed = std::max(m_needed, 3);
     }
 
     // Fills `punch` from `fields`; the problem when the line does not read, else "".
     QString parse(const std::vector<std::string> &fields, FilePunch &punch)
     {
         if (fields.size() < size_t(m_needed)) {
-            return m_layout.format == PunchFormat::AttendanceLog
+            return m_log && m_needed == 3
                        ? QStringLiteral(
                              "只有 %1 列，考勤机记录每行至少有 3 列：员工号、日期时间、状态")
                              .arg(fields.size())
@@ -203,40 +263,26 @@ public:
                              .arg(fields.size())
                              .arg(m_needed);
         }
-        const bool log = m_layout.format == PunchFormat::AttendanceLog;
         const PunchColumns &c = m_layout.columns;
-        QString problem = staff(view(fields[size_t(log ? 0 : c.staff)]), punch.staff);
+        size_t after = 0; // a log's field after the date-time
+        if (c.date < 0) {
+            const DateTimePlace place = findDateTime(fields);
+            if (place.at < 0)
+                return noDateTime(fields);
+            if (place.first == 0 && c.staff < 0)
+                return QStringLiteral("日期时间前没有员工号");
+            punch.at = place.at;
+            after = place.after;
+        } else {
+            const QString problem = dateTime(fields, punch.at);
+            if (!problem.isEmpty())
+                return problem;
+            after = size_t(std::max(c.date, c.time)) + 1;
+        }
+        QString problem = staff(view(fields[size_t(std::max(c.staff, 0))]), punch.staff);
         if (!problem.isEmpty())
             return problem;
-        if (log || c.time < 0) {
-            const QByteArrayView text = view(fields[size_t(log ? 1 : c.date)]);
-            punch.at = dateTimeFromText(text);
-            if (punch.at < 0) {
-                return QStringLiteral("日期时间%1读不出，应写作 YYYY-MM-DD HH:MM:SS")
-                    .arg(quoted(text));
-            }
-        } else {
-            const QByteArrayView date = view(fields[size_t(c.date)]);
-            const QByteArrayView time = view(fields[size_t(c.time)]);
-            const qint64 day = dateFromText(date);
-            if (day < 0) {
-                return QStringLiteral("日期%1读不出，应写作 YYYY-MM-DD 或 YYYY/M/D")
-                    .arg(quoted(date));
-            }
-            const qint64 seconds = timeFromText(time);
-            if (seconds < 0) {
-                return QStringLiteral("时间%1读不出，应写作 HH:MM 或 HH:MM:SS").arg(quoted(time));
-            }
-            punch.at = day * kSecondsPerDay + seconds;
-        }
-        if (log) {
-            // Three columns: the status is the third; more: the verify mode comes before it.
-            const QByteArrayView text = trimmed(view(fields[fields.size() > 3 ? 3 : 2]));
-            punch.status = text.size() == 1 && text[0] >= '0' && text[0] <= '5'
-                               ? quint8(text[0] - '0')
-                               : kNoStatus;
-            punch.kind = kindOfStatus(punch.status);
-        } else if (c.inOut >= 0) {
+        if (c.inOut >= 0) {
             const QByteArrayView text = view(fields[size_t(c.inOut)]);
             punch.kind = kindFromText(QString::fromUtf8(text));
             if (punch.kind == FilePunch::Kind::Unknown) {
@@ -245,6 +291,22 @@ public:
                     .arg(quoted(text));
             }
             punch.status = punch.kind == FilePunch::Kind::In ? 0 : 1;
+        } else if (m_log) {
+            // One field after the time: the status; more: the verify mode comes before it.
+            // Columns given describe a file that may hold no status: judged by time then.
+            if (after >= fields.size() && c.date < 0)
+                return QStringLiteral("日期时间后没有状态");
+            if (after >= fields.size()) {
+                punch.kind = FilePunch::Kind::Unknown;
+                punch.status = kNoStatus;
+                return QString();
+            }
+            const QByteArrayView text =
+                trimmed(view(fields[after + 1 < fields.size() ? after + 1 : after]));
+            punch.status = text.size() == 1 && text[0] >= '0' && text[0] <= '5'
+                               ? quint8(text[0] - '0')
+                               : kNoStatus;
+            punch.kind = kindOfStatus(punch.status);
         } else {
             punch.kind = FilePunch::Kind::Unknown;
             punch.status = kNoStatus;
@@ -253,22 +315,71 @@ public:
     }
 
 private:
-    // The staff number as the table's field takes it, by the program's own conversion.
+    // Why a log's line has no date-time: the first field after the number that starts like one
+    // does not read; else there is none.
+    static QString noDateTime(const std::vector<std::string> &fields)
+    {
+        for (size_t i = 1; i < fields.size(); ++i) {
+            const QByteArrayView text = trimmed(view(fields[i]));
+            const bool dateLike = text.contains('-') || text.contains('/') || text.contains(':');
+            if (!text.isEmpty() && text.front() >= '0' && text.front() <= '9' && dateLike) {
+                return QStringLiteral("日期时间%1读不出，应写作 YYYY-MM-DD HH:MM:SS")
+                    .arg(quoted(text));
+            }
+        }
+        return QStringLiteral("找不到日期时间，应写作 YYYY-MM-DD HH:MM:SS");
+    }
+
+    // The date and time from the columns given: one column, or a date and a time column.
+    QString dateTime(const std::vector<std::string> &fields, qint64 &at) const
+    {
+        const PunchColumns &c = m_layout.columns;
+        if (c.time < 0) {
+            const QByteArrayView text = view(fields[size_t(c.date)]);
+            at = dateTimeFromText(text);
+            if (at < 0) {
+                return QStringLiteral("日期时间%1读不出，应写作 YYYY-MM-DD HH:MM:SS")
+                    .arg(quoted(text));
+            }
+            return QString();
+        }
+        const QByteArrayView date = view(fields[size_t(c.date)]);
+        const QByteArrayView time = view(fields[size_t(c.time)]);
+        const qint64 day = dateFromText(date);
+        if (day < 0)
+            return QStringLiteral("日期%1读不出，应写作 YYYY-MM-DD 或 YYYY/M/D").arg(quoted(date));
+        const qint64 seconds = timeFromText(time);
+        if (seconds < 0)
+            return QStringLiteral("时间%1读不出，应写作 HH:MM 或 HH:MM:SS").arg(quoted(time));
+        at = day * kSecondsPerDay + seconds;
+        return QString();
+    }
+
+    // The number as the table's staff field takes it, by the program's own conversion, or a
+    // clock number of up to nine digits.
     QString staff(QByteArrayView text, int &number)
     {
         text = trimmed(text);
         if (text.isEmpty())
             return QStringLiteral("员工号是空的");
+        if (isNumber(text) && text.size() <= 9) {
+            number = 0;
+            for (const char digit : text)
+                number = number * 10 + (digit - '0');
+            return QString();
+        }
         try {
             number = int(fieldtext::strictStoredValue(m_staffField, text, &m_buffer).number);
         } catch (const Error &) {
             // The field's own message is English and names no more than this.
-            return QStringLiteral("员工号%1不是 -32768 到 32767 的整数").arg(quoted(text));
+            return QStringLiteral("员工号%1不是 -32768 到 32767 的整数，也不是九位以内的考勤号")
+                .arg(quoted(text));
         }
         return QString();
     }
 
     const PunchFileLayout &m_layout;
+    const bool m_log;
     const FieldDef &m_staffField;
     QByteArray m_buffer;
     int m_needed = 0;
@@ -320,14 +431,21 @@ qint64 dateTimeFromText(QByteArrayView text)
 PunchFormat guessFormat(QIODevice &file, TextEncoding encoding)
 {
     const Rewind rewind(file);
-    // Split at tabs, as a log is.
     Reader reader(file, PunchFormat::AttendanceLog, encoding);
     if (!reader.next())
         throw Error(QStringLiteral("文件是空的，没有打卡记录"));
-    const std::vector<std::string> &fields = reader.fields();
-    const bool log = fields.size() >= 3 && isNumber(view(fields[0])) &&
-                     dateTimeFromText(view(fields[1])) >= 0 && isNumber(view(fields[2]));
-    return log ? PunchFormat::AttendanceLog : PunchFormat::Csv;
+    if (!isLogHeader(reader.fields()))
+        return PunchFormat::AttendanceLog;
+    // A header: CSV when its names say where the staff number and the date are.
+    file.seek(0);
+    Reader csv(file, PunchFormat::Csv, encoding);
+    QStringList header;
+    if (csv.next()) {
+        for (const std::string &name : csv.fields())
+            header << QString::fromUtf8(view(name));
+    }
+    const PunchColumns c = guessColumns(header);
+    return c.staff >= 0 && c.date >= 0 ? PunchFormat::Csv : PunchFormat::AttendanceLog;
 }
 
 PunchFileSample samplePunchFile(QIODevice &file, PunchFormat format, TextEncoding encoding,
@@ -345,15 +463,18 @@ PunchFileSample samplePunchFile(QIODevice &file, PunchFormat format, TextEncodin
             std::max(sample.columnCount, int(std::min<size_t>(fields.size(), kSampleColumns)));
         return list;
     };
-    if (format == PunchFormat::Csv) {
-        if (!reader.next())
-            throw Error(QStringLiteral("文件是空的，CSV 文件要有一行标题"));
+    bool more = reader.next();
+    if (format == PunchFormat::Csv && !more)
+        throw Error(QStringLiteral("文件是空的，CSV 文件要有一行标题"));
+    if (more && (format == PunchFormat::Csv || isLogHeader(reader.fields()))) {
         // Whole: a column is named by its number, also one beyond those shown.
         sample.header = texts(std::numeric_limits<qsizetype>::max());
+        more = reader.next();
     }
-    while (sample.rows.size() < rows && reader.next()) {
+    while (more && sample.rows.size() < rows) {
         sample.rows << texts(kSampleColumns);
         sample.lines << reader.line();
+        more = sample.rows.size() < rows && reader.next();
     }
     return sample;
 }
@@ -393,10 +514,13 @@ void readPunchFile(QIODevice &file, const PunchFileLayout &layout,
     file.seek(0);
     Reader reader(file, layout.format, layout.encoding);
     PunchParser parser(layout);
-    if (layout.format == PunchFormat::Csv && !reader.next())
+    bool more = reader.next();
+    if (layout.format == PunchFormat::Csv && !more)
         throw Error(QStringLiteral("文件是空的，CSV 文件要有一行标题"));
+    if (more && (layout.format == PunchFormat::Csv || isLogHeader(reader.fields())))
+        more = reader.next();
     FilePunch p;
-    while (reader.next()) {
+    for (; more; more = reader.next()) {
         p.line = reader.line();
         const QString wrong = parser.parse(reader.fields(), p);
         if (wrong.isEmpty())

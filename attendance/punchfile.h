@@ -11,10 +11,14 @@
 class QIODevice;
 
 // The files of punches that clock machines give, read for an import into cqjl.DB:
-//   attendance log  one punch a line, tab-separated: staff number, "YYYY-MM-DD HH:MM:SS",
-//                   then either the status alone, or how the person was recognised (ignored)
-//                   followed by the status and further columns (ignored); blanks around a
-//                   value are ignored too (machines pad the staff number)
+//   attendance log  one punch a line, its fields separated by tabs, by commas or by runs of
+//                   blanks (each line as it is written): the first field that reads as a date
+//                   and time (or a date and a time in two adjacent fields) is the punch's time,
+//                   the line's first field the staff number, a field after the time the status,
+//                   or, with two or more after it, the verify mode (ignored) and the status;
+//                   fields between (a name) and further ones are ignored, as are blanks around
+//                   a value. A first line without a date-time whose first field is no number is
+//                   a header and passed over.
 //   CSV             a header row, then one punch a line in the columns the user chooses: staff
 //                   number, date and time (one column or two), and optionally in or out
 // Text is in one of the encodings of TextEncoding (detectEncoding tells which). Lines that are
@@ -23,9 +27,11 @@ namespace attendance {
 
 enum class PunchFormat { AttendanceLog, Csv };
 
-// The columns of a CSV file that hold a punch's parts, counted from 0; -1 for none. Without a
-// time column the date column holds the date and the time; without an in/out column a punch
-// is judged in or out by its time of day (see punchimport.h).
+// The columns of a file that hold a punch's parts, counted from 0; -1 for none. Without a
+// time column the date column holds the date and the time; without an in/out column a CSV
+// file's punch is judged in or out by its time of day (see punchimport.h). In a log, a column
+// given is taken instead of the one found on each line; an in/out column there holds words as
+// in CSV, in place of the status.
 struct PunchColumns
 {
     int staff = -1;
@@ -41,7 +47,7 @@ struct PunchFileLayout
 {
     PunchFormat format = PunchFormat::AttendanceLog;
     TextEncoding encoding = TextEncoding::Utf8;
-    PunchColumns columns; // CSV only
+    PunchColumns columns;
 };
 
 // Seconds in a day, and the time of a punch counted in seconds: the date's Julian day times
@@ -58,6 +64,8 @@ struct FilePunch
     enum class Kind : quint8 { In, Out, Unknown };
     qint64 line = 0;
     qint64 at = 0;
+    // The number the file gives: a staff number, or a clock number of up to nine digits that
+    // the import maps to one (see clocknumbers.h).
     int staff = 0;
     Kind kind = Kind::Unknown; // Unknown: the file does not say (judged by time)
     quint8 status = kNoStatus;
@@ -66,12 +74,14 @@ struct FilePunch
 // The kind a status stands for: 0, 3 and 4 in; 1, 2 and 5 out; else Unknown.
 FilePunch::Kind kindOfStatus(quint8 status);
 
-// The format the first line that is not blank suggests: an attendance log when it is a
-// tab-separated number, date and time, and status, else CSV. Goes back to the start. Throws
-// Error when the file has no line that is not blank, or its start does not read.
+// The format the first line that is not blank suggests: CSV when it is a header whose names
+// say where the staff number and the date are (guessColumns), else an attendance log. Goes
+// back to the start. Throws Error when the file has no line that is not blank, or its start
+// does not read.
 PunchFormat guessFormat(QIODevice &file, TextEncoding encoding);
 
-// The start of a file as text, for a person to choose its columns: the header (CSV only) and
+// The start of a file as text, for a person to choose its columns: the header (of a log, when
+// its first line is one) and
 // the first `rows` lines that are not blank, each split into its columns, with their line
 // numbers: a text as much as a message quotes of it (fieldtext::excerpt), a row's first
 // kSampleColumns columns. Goes back to the start. Throws Error when a CSV file has no header, a

@@ -1,5 +1,6 @@
 #include "attendance/punchimport.h"
 
+#include "attendance/clocknumbers.h"
 #include "attendance/rulefiles.h"
 #include "data/tables.h"
 #include "platform/db/querystore.h"
@@ -65,20 +66,6 @@ struct Listing
         ++count;
     }
 };
-
-// The staff numbers of ryxx.DB, marked in a table of every SmallInt.
-std::vector<bool> staffNumbers(const QString &folder)
-{
-    std::vector<bool> known(65536);
-    const FieldDef &number = tables::staff().fields[0];
-    const auto store = openQueryStore(folder, QStringLiteral("SELECT 员工号 FROM ryxx"));
-    while (store->step()) {
-        const fieldtext::StoredValue v = store->readStored(0, number);
-        if (v.type == fieldtext::StoredValue::Number)
-            known[size_t(v.number + 32768)] = true;
-    }
-    return known;
-}
 
 QDateTime dateTimeOf(qint64 at)
 {
@@ -290,20 +277,38 @@ PunchImportResult importPunches(const QString &folder, QIODevice &file,
     const TableDef &def = tables::attendance();
     // Opened first: a missing or damaged table is named before the file is read.
     const std::unique_ptr<TableStore> table = openDeclaredTable(folder, def);
-    const std::vector<bool> known = staffNumbers(folder);
+    const QSet<int> known = staffNumbers(folder);
+    const QHash<int, int> clocks = clockNumberMap(folder);
 
     Listing refusing;
     Listing unknown;
     std::vector<FilePunch> punches;
     readPunchFile(
         file, layout,
-        [&](const FilePunch &p) {
-            if (known[size_t(p.staff + 32768)]) {
+        [&](const FilePunch &read) {
+            // A clock number first; else the staff number itself.
+            FilePunch p = read;
+            const auto clock = clocks.constFind(p.staff);
+            if (clock != clocks.cend())
+                p.staff = *clock;
+            const bool staffRange = p.staff >= -32768 && p.staff <= 32767;
+            if (known.contains(p.staff)) {
                 punches.push_back(p);
                 return;
             }
-            (skipUnknownStaff ? unknown : refusing)
-                .add(p.line, QStringLiteral("员工号 %1 在员工表 ryxx.DB 中没有记录").arg(p.staff));
+            QString what;
+            if (clock != clocks.cend()) {
+                what = QStringLiteral("考勤号 %1 的员工号 %2 在员工表 ryxx.DB 中没有记录")
+                           .arg(read.staff)
+                           .arg(p.staff);
+            } else if (clocks.isEmpty() && staffRange) {
+                what = QStringLiteral("员工号 %1 在员工表 ryxx.DB 中没有记录").arg(p.staff);
+            } else {
+                what = QStringLiteral("%1 不是考勤号表 kqhm.DB 中的考勤号，也不是员工表 ryxx.DB "
+                                      "中的员工号")
+                           .arg(read.staff);
+            }
+            (skipUnknownStaff ? unknown : refusing).add(p.line, what);
         },
         [&](qint64 line, const QString &what) { refusing.add(line, what); });
 

@@ -9,9 +9,11 @@ class QIODevice;
 
 // The import of a clock machine's punches into cqjl.DB, by these rules:
 // - All or nothing: the punches are added in one transaction, or none when anything is refused.
-// - A line whose staff number has no record in ryxx.DB, whose date or time does not read, or
+// - A line's number is a clock number of kqhm.DB, which gives the staff number, or else the
+//   staff number itself.
+// - A line whose number maps to no record in ryxx.DB, whose date or time does not read, or
 //   that has too few columns refuses the import, and the refusal names each such line. Lines of
-//   unknown staff numbers are left out instead, and listed, when the caller asks for that.
+//   unknown numbers are left out instead, and listed, when the caller asks for that.
 // - In or out comes from the file's statuses (0, 3, 4 "入"; 1, 2, 5 "出") or from the time of
 //   day: before the middle of the person's working day "入", from it on "出" (PunchKinds). A
 //   punch judged by time within 60 seconds of one before it, or of a stored one, takes that

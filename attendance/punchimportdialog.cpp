@@ -45,7 +45,7 @@ PunchImportDialog::PunchImportDialog(const QString &folder, const QString &fileN
                                        : info.isDir() ? QStringLiteral("这是文件夹")
                                                       : m_file.errorString()));
     }
-    const TextEncoding encoding = detectEncoding(m_file);
+    const TextEncoding encoding = detectEncoding(m_file, TextLanguage::Chinese);
     const PunchFormat format = attendance::guessFormat(m_file, encoding);
 
     setWindowTitle(QStringLiteral("导入打卡记录"));
@@ -55,7 +55,7 @@ PunchImportDialog::PunchImportDialog(const QString &folder, const QString &fileN
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     file->addRow(QStringLiteral("文件："), name);
     m_format = addChoice(file, QStringLiteral("格式："), "format", this);
-    m_format->addItem(QStringLiteral("考勤机记录（制表符分隔：员工号、日期时间、状态 0 入 1 出）"),
+    m_format->addItem(QStringLiteral("考勤机记录（员工号、日期时间、状态 0 入 1 出）"),
                       int(PunchFormat::AttendanceLog));
     m_format->addItem(QStringLiteral("CSV（第一行是标题）"), int(PunchFormat::Csv));
     m_format->setCurrentIndex(m_format->findData(int(format)));
@@ -137,9 +137,9 @@ void PunchImportDialog::refresh()
     const attendance::PunchFileSample sample =
         attendance::samplePunchFile(m_file, l.format, l.encoding, kPreviewRows);
     const bool csv = l.format == PunchFormat::Csv;
-    QStringList titles = csv ? sample.header
-                             : QStringList{QStringLiteral("员工号"), QStringLiteral("日期时间"),
-                                           QStringLiteral("状态")};
+    // A log's columns are found on each line (a name may come before the time): numbered,
+    // unless the file names them.
+    QStringList titles = sample.header;
     while (titles.size() < sample.columnCount)
         titles << QString();
     // A file of many columns is no clock machine's; those beyond are not shown.

@@ -1,5 +1,6 @@
 #include "attendance/rulesdialog.h"
 
+#include "attendance/clocknumberpage.h"
 #include "attendance/rulefiles.h"
 #include "data/tables.h"
 #include "platform/db/fieldtext.h"
@@ -101,6 +102,8 @@ RulesDialog::RulesDialog(const QString &folder, const attendance::Rules &rules, 
     rowButtons->addStretch();
     calendarLayout->addLayout(rowButtons);
     layout->addWidget(calendarBox, 1);
+    m_clockNumbers = new ClockNumberPage(folder, this);
+    layout->addWidget(m_clockNumbers, 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
@@ -108,7 +111,7 @@ RulesDialog::RulesDialog(const QString &folder, const attendance::Rules &rules, 
     connect(buttons, &QDialogButtonBox::accepted, this, &RulesDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RulesDialog::reject);
     layout->addWidget(buttons);
-    resize(560, 560);
+    resize(560, 720);
 }
 
 QLineEdit *RulesDialog::field(const QString &objectName) const
@@ -219,6 +222,11 @@ attendance::Rules RulesDialog::rules() const
 
 void RulesDialog::accept()
 {
-    if (guarded([this] { attendance::writeRules(m_folder, rules()); }))
+    if (guarded([this] {
+            const attendance::Rules r = rules();
+            m_clockNumbers->numbers(); // refused before anything is stored
+            attendance::writeRules(m_folder, r);
+            m_clockNumbers->store();
+        }))
         QDialog::accept();
 }

@@ -4,11 +4,13 @@
 
 #include <QDialog>
 
+class ClockNumberPage;
 class QCheckBox;
 class QLineEdit;
 class QTableWidget;
 
-// "考勤规则": the school day and the calendar, edited and stored in the rule files of a folder.
+// "考勤规则": the school day and the calendar, edited and stored in the rule files of a folder,
+// and the clock numbers of staff (ClockNumberPage).
 // OK stores them; text that does not read (a time, a grace, a date), an end before a start or a
 // grace below zero gets its message in the error box, and nothing is stored.
 class RulesDialog : public QDialog
@@ -35,4 +37,5 @@ private:
     QString m_folder;
     QList<QCheckBox *> m_weekdays;
     QTableWidget *m_calendar = nullptr;
+    ClockNumberPage *m_clockNumbers = nullptr;
 };

@@ -123,9 +123,19 @@ const TableDef &calendar()
     return def;
 }
 
+const TableDef &clockNumbers()
+{
+    static const TableDef def{
+        QStringLiteral("kqhm.DB"),
+        {{QStringLiteral("考勤号"), FieldKind::Integer}, smallInt(QStringLiteral("员工号"))},
+        {QStringLiteral("考勤号")}};
+    return def;
+}
+
 const QList<TableDef> &allFiles()
 {
-    static const QList<TableDef> list = all() + QList<TableDef>{workRules(), calendar()};
+    static const QList<TableDef> list =
+        all() + QList<TableDef>{workRules(), calendar(), clockNumbers()};
     return list;
 }
 

@@ -24,14 +24,18 @@ const QList<TableDef> &all();
 const TableDef &workRules(); // kqgz.DB: the school day; the last record is the one in force
 const TableDef &calendar();  // jrap.DB: days off and extra working days
 
-// The seven table files of a folder: the five, then the two of the rules.
+// The clock numbers of staff whose clock machine knows them by another number than their
+// staff number, kept beside the five tables; each 考勤号 (up to nine digits) once.
+const TableDef &clockNumbers(); // kqhm.DB
+
+// The eight table files of a folder: the five, the two of the rules, then the clock numbers.
 const QList<TableDef> &allFiles();
 
-// Keeps the seven table files at `location` (a folder; a server holds no files) from being
+// Keeps the eight table files at `location` (a folder; a server holds no files) from being
 // written over by anything the program or the tool writes.
 void protectFiles(const QString &location);
 
-// The declaration of the seven whose file `fileName` names (letter case not minded, extension
+// The declaration of the eight whose file `fileName` names (letter case not minded, extension
 // optional); nullptr for none.
 const TableDef *byFileName(const QString &fileName);
 

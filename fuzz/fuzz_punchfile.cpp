@@ -4,6 +4,7 @@
 // stores all or nothing; the same file again adds nothing.
 //
 // Input: format, encoding, the four columns, whether unknown staff is left out, then the file.
+#include "attendance/clocknumbers.h"
 #include "attendance/punchfile.h"
 #include "attendance/punchimport.h"
 #include "data/tables.h"
@@ -84,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 fuzz::require(QDate::fromJulianDay(p.at / kSecondsPerDay).isValid() &&
                                   p.at % kSecondsPerDay >= 0,
                               "a punch at no time");
-                fuzz::require(p.staff >= -32768 && p.staff <= 32767, "a staff number out of range");
+                fuzz::require(p.staff >= -32768 && p.staff <= kMostClockNumber,
+                              "a number neither staff nor clock number");
                 fuzz::require(p.kind == kindOfStatus(p.status) &&
                                   (layout.format == PunchFormat::AttendanceLog ||
                                    (p.status != kNoStatus) == (layout.columns.inOut >= 0)),

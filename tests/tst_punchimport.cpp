@@ -1,9 +1,13 @@
 // Punches imported from a clock machine's file into cqjl.DB: the files read in their formats and
 // encodings, damaged files refused, the rules of skipping, merging and refusing, and the dialog
 // of the summary window through which a clerk does it.
+#include "attendance/clocknumberpage.h"
+#include "attendance/clocknumbers.h"
 #include "attendance/punchfile.h"
 #include "attendance/punchimport.h"
 #include "attendance/punchimportdialog.h"
+#include "attendance/rulefiles.h"
+#include "attendance/rulesdialog.h"
 #include "attendance/summarywindow.h"
 #include "platform/db/pgsession.h"
 #include "platform/error.h"
@@ -14,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringEncoder>
@@ -92,7 +97,7 @@ private:
 PunchFileLayout detectedLayout(QIODevice &file)
 {
     PunchFileLayout layout;
-    layout.encoding = detectEncoding(file);
+    layout.encoding = detectEncoding(file, TextLanguage::Chinese);
     layout.format = guessFormat(file, layout.encoding);
     if (layout.format == PunchFormat::Csv)
         layout.columns =
@@ -184,6 +189,12 @@ private slots:
     void datesAndTimesRead();
     void filesReadInTheirFormatAndEncoding_data();
     void filesReadInTheirFormatAndEncoding();
+    void logsOfEveryLayout_data();
+    void logsOfEveryLayout();
+    void clockNumbersMapTheFilesNumbers_data();
+    void clockNumbersMapTheFilesNumbers();
+    void rulesDialogEditsClockNumbers_data();
+    void rulesDialogEditsClockNumbers();
     void damagedFilesAreRefusedAndChangeNothing_data();
     void damagedFilesAreRefusedAndChangeNothing();
     void filesThatAreNoTextAreRefused_data();
@@ -331,6 +342,155 @@ void PunchImportTest::filesReadInTheirFormatAndEncoding()
     }
 }
 
+void PunchImportTest::logsOfEveryLayout_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<PunchFormat>("format");
+
+    // Each the same three punches: 1 in, 2 in, 1 out by the machine's status, which the time of
+    // day would judge otherwise for the last (16:02 is after the middle, but 2's 09:00 is too).
+    QTest::newRow("a name between number and time") << "1\t张伟\t2026-11-02 07:58:30\t1\t0\t0\n"
+                                                       "2\t王芳\t2026-11-02 13:01:00\t1\t0\t0\n"
+                                                       "1\t张伟\t2026-11-02 17:02:00\t1\t1\t0\n"
+                                                    << PunchFormat::AttendanceLog;
+    QTest::newRow("commas, a header of unknown names") << "No.,Name,Time,Verify,State\n"
+                                                          "1,张伟,2026-11-02 07:58:30,1,0\n"
+                                                          "2,王芳,2026-11-02 13:01:00,1,0\n"
+                                                          "1,张伟,2026-11-02 17:02:00,1,1\n"
+                                                       << PunchFormat::AttendanceLog;
+    QTest::newRow("commas, quoted, the status alone")
+        << "\"1\",\"张伟\",\"2026-11-02 07:58:30\",\"0\"\r\n"
+           "\"2\",\"王芳\",\"2026-11-02 13:01:00\",\"0\"\r\n"
+           "\"1\",\"张伟\",\"2026-11-02 17:02:00\",\"1\"\r\n"
+        << PunchFormat::AttendanceLog;
+    QTest::newRow("runs of spaces, date and time apart") << "     1  2026-11-02  07:58:30   1  0\n"
+                                                            "     2  2026-11-02  13:01:00   1  0\n"
+                                                            "     1  2026-11-02  17:02:00   1  1\n"
+                                                         << PunchFormat::AttendanceLog;
+    QTest::newRow("runs of spaces, a header") << "  工号   姓名   打卡时间              状态\n"
+                                                 "     1   张伟   2026-11-02 07:58:30   0\n"
+                                                 "     2   王芳   2026/11/2 13:01       0\n"
+                                                 "     1   张伟   2026-11-02 17:02:00   1\n"
+                                              << PunchFormat::AttendanceLog;
+    QTest::newRow("tabs, a header, date and time in two columns")
+        << "AC-No.\tName\tDate\tTime\tState\n"
+           "1\t张伟\t2026-11-02\t07:58:30\t0\n"
+           "2\t王芳\t2026-11-02\t13:01:00\t0\n"
+           "1\t张伟\t2026-11-02\t17:02:00\t1\n"
+        << PunchFormat::AttendanceLog;
+    QTest::newRow("a CSV whose header names its columns") << "姓名,员工号,出入时间,出入情况\n"
+                                                             "张伟,1,2026-11-02 07:58:30,入\n"
+                                                             "王芳,2,2026-11-02 13:01:00,入\n"
+                                                             "张伟,1,2026-11-02 17:02:00,出\n"
+                                                          << PunchFormat::Csv;
+}
+
+// However the fields are separated, whatever stands between, the line's time, number and
+// status are found.
+void PunchImportTest::logsOfEveryLayout()
+{
+    QFETCH(QString, text);
+    QFETCH(PunchFormat, format);
+    PunchFolder folder;
+    QBuffer file;
+    file.setData(text.toUtf8());
+    file.open(QIODevice::ReadOnly);
+    const PunchFileLayout layout = detectedLayout(file);
+    QCOMPARE(layout.format, format);
+    const PunchImportResult result =
+        importPunches(folder.path(), file, layout, false, PunchKinds::Status);
+    QVERIFY2(!result.refused, qPrintable(resultText(result)));
+    QCOMPARE(folder.punches(),
+             QStringList({"1 入 2026-11-02 07:58:30.000", "2 入 2026-11-02 13:01:00.000",
+                          "1 出 2026-11-02 17:02:00.000"}));
+}
+
+void PunchImportTest::clockNumbersMapTheFilesNumbers_data()
+{
+    QTest::addColumn<bool>("skipUnknown");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("stored");
+
+    const QString nobody = QStringLiteral(
+        "第 4 行：999999999 不是考勤号表 kqhm.DB 中的考勤号，也不是员工表 ryxx.DB 中的员工号");
+    QTest::newRow("a number of nobody refuses")
+        << false << "没有导入任何打卡记录：1 行不能导入。\n" + nobody << QStringList();
+    QTest::newRow("a number of nobody left out")
+        << true
+        << "导入了 3 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条，员工号未知而未导入 1 "
+           "条。出入按机器状态：按所选。\n" +
+               nobody
+        << QStringList{"1 入 2026-11-02 07:58:00.000", "2 入 2026-11-02 08:01:00.000",
+                       "1 出 2026-11-02 17:00:00.000"};
+}
+
+// Nine-digit clock numbers map to the staff; a staff number without one is taken as it is.
+void PunchImportTest::clockNumbersMapTheFilesNumbers()
+{
+    QFETCH(bool, skipUnknown);
+    QFETCH(QString, said);
+    QFETCH(QStringList, stored);
+    PunchFolder folder;
+    writeClockNumbers(folder.path(), {{202600001, 1}, {100000002, 2}});
+    QCOMPARE(readClockNumbers(folder.path()), QList<ClockNumber>({{100000002, 2}, {202600001, 1}}));
+    const QByteArray log("202600001\t2026-11-02 07:58:00\t1\t0\n"
+                         "        2\t2026-11-02 08:01:00\t1\t0\n"
+                         "202600001\t2026-11-02 17:00:00\t1\t1\n"
+                         "999999999\t2026-11-02 17:00:00\t1\t1\n");
+    const PunchImportResult result = import(folder, log, kLog, skipUnknown, PunchKinds::Status);
+    QCOMPARE(resultText(result), said);
+    QCOMPARE(folder.punches(), stored);
+}
+
+void PunchImportTest::rulesDialogEditsClockNumbers_data()
+{
+    QTest::addColumn<QStringList>("rows"); // 考勤号 and 员工号 of each row added, "|" between
+    QTest::addColumn<QString>("refusal");  // empty when stored
+
+    QTest::newRow("stored, an empty row passed over")
+        << QStringList{"202600001|1", "|", " 100000002 | 2"} << "";
+    QTest::newRow("ten digits") << QStringList{"1234567890|1"}
+                                << "考勤号第 2 行：考勤号“1234567890”不是 1 到 999999999 的整数。";
+    QTest::newRow("a number twice") << QStringList{"7|1", "7|2"} << "考勤号 7 出现了两次。";
+    QTest::newRow("a staff number without a record")
+        << QStringList{"7|9"} << "考勤号 7 的员工号 9 在员工表 ryxx.DB 中没有记录。";
+}
+
+// The rules dialog's clock numbers: stored with the rules, or refused with nothing stored.
+void PunchImportTest::rulesDialogEditsClockNumbers()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, refusal);
+    PunchFolder folder;
+    writeClockNumbers(folder.path(), {{5000, 1}});
+    RulesDialog dialog(folder.path(), readRules(folder.path()));
+    dialog.field("start")->setText("7:45");
+    auto *page = dialog.findChild<ClockNumberPage *>();
+    QVERIFY(page);
+    QCOMPARE(page->table()->item(0, 0)->text(), QStringLiteral("5000"));
+    for (const QString &row : rows) {
+        page->addNumber();
+        const int at = page->table()->rowCount() - 1;
+        page->table()->item(at, 0)->setText(row.section(u'|', 0, 0));
+        page->table()->item(at, 1)->setText(row.section(u'|', 1, 1));
+    }
+    MessageBoxRecorder boxes;
+    dialog.open();
+    dialog.accept();
+    if (refusal.isEmpty()) {
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(readClockNumbers(folder.path()),
+                 QList<ClockNumber>({{5000, 1}, {100000002, 2}, {202600001, 1}}));
+        QCOMPARE(readRules(folder.path()).schedule.start, 7 * 3600 + 45 * 60);
+        return;
+    }
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, refusal);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(readClockNumbers(folder.path()), QList<ClockNumber>({{5000, 1}}));
+    QCOMPARE(readRules(folder.path()).schedule.start, 8 * 3600);
+}
+
 void PunchImportTest::damagedFilesAreRefusedAndChangeNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -347,8 +507,16 @@ void PunchImportTest::damagedFilesAreRefusedAndChangeNothing_data()
         << QByteArray("1\t2026-11-02 08:00:00\t0\nA7\t2026-11-02 08:00:00\t0\n") << kLog
         << "第 2 行：员工号“A7”不是 -32768 到 32767 的整数";
     QTest::newRow("staff number out of range")
-        << QByteArray("40000\t2026-11-02 08:00:00\t0\n") << kLog
-        << "第 1 行：员工号“40000”不是 -32768 到 32767 的整数";
+        << QByteArray("1234567890\t2026-11-02 08:00:00\t0\n") << kLog
+        << "第 1 行：员工号“1234567890”不是 -32768 到 32767 的整数，也不是九位以内的考勤号";
+    QTest::newRow("a line without a date-time")
+        << QByteArray("1\t张伟\t2026-11-02 08:00:00\t0\n2\t王芳\t昨天\t0\n") << kLog
+        << "第 2 行：找不到日期时间，应写作 YYYY-MM-DD HH:MM:SS";
+    QTest::newRow("a date-time without a status")
+        << QByteArray("1 2026-11-02 08:00:00 0\n1 2026-11-02 17:00:00\n") << kLog
+        << "第 2 行：日期时间后没有状态";
+    QTest::newRow("a date-time without a number")
+        << QByteArray("2026-11-02 08:00:00,1,0\n") << kLog << "第 1 行：日期时间前没有员工号";
     QTest::newRow("impossible date in CSV")
         << QByteArray("员工号,日期,时间\n1,2026-02-30,08:00\n") << csvLayout({0, 1, 2, -1})
         << "第 2 行：日期“2026-02-30”读不出，应写作 YYYY-MM-DD 或 YYYY/M/D";
@@ -362,7 +530,7 @@ void PunchImportTest::damagedFilesAreRefusedAndChangeNothing_data()
         << "第 2 行：只有 2 列，所选的列要到第 3 列";
     QTest::newRow("quote not closed")
         << QByteArray("员工号,时间\n1,\"2026-11-02 08:00\n") << csvLayout({0, 1, -1, -1})
-        << "line 2: a quoted field is not closed";
+        << "第 2 行：引号里的值没有结束的引号";
     QTest::newRow("empty file") << QByteArray() << kLog << "文件中没有打卡记录";
     QTest::newRow("empty CSV file")
         << QByteArray() << csvLayout({0, 1, -1, -1}) << "文件是空的，CSV 文件要有一行标题";
@@ -410,20 +578,17 @@ void PunchImportTest::filesThatAreNoTextAreRefused_data()
 
     const QString log = QStringLiteral("1\t2026-11-02 08:00:00\t0\t张伟\n"
                                        "2\t2026-11-02 08:00:00\t0\t王芳\n");
-    QTest::newRow("NUL bytes") << QByteArray(5000, '\0')
-                               << "FILE is not a text file: line 1 holds a NUL byte";
-    QTest::newRow("no line break") << QByteArray(3 << 19, '1')
-                                   << "FILE is not a text file: it has no line break in its first "
-                                      "megabyte";
+    QTest::newRow("NUL bytes") << QByteArray(5000, '\0') << "FILE不是文本文件：第 1 行有 NUL 字节";
+    QTest::newRow("no line break")
+        << QByteArray(3 << 19, '1') << "FILE不是文本文件：前 1 MB 中没有换行";
     QTest::newRow("UTF-16 without a byte-order mark")
         << utf16(QStringConverter::Utf16LE, log, false)
-        << "FILE seems to be UTF-16LE without a byte-order mark";
+        << "FILE像是没有字节顺序标记（BOM）的 UTF-16LE";
     // Not GBK, in which nearly every character of UTF-8 text would be a bad byte.
-    QTest::newRow("UTF-8 but for a byte")
-        << log.toUtf8() + "1\t2026-11-02 17:00:00\t1\t张\xFF\n"
-        << "FILE is UTF-8 but line 3 holds a byte that is not UTF-8";
+    QTest::newRow("UTF-8 but for a byte") << log.toUtf8() + "1\t2026-11-02 17:00:00\t1\t张\xFF\n"
+                                          << "FILE是 UTF-8，但第 3 行有一个不是 UTF-8 的字节";
     QTest::newRow("a line of 2 MB") << log.toUtf8() + QByteArray(2 << 20, '1') + '\n'
-                                    << "line 3: the line is longer than 1 MB";
+                                    << "第 3 行：这一行超过 1 MB";
 }
 
 // Whatever the file, the tool's look at it and the dialog's say in a line what it is and hold
@@ -435,13 +600,13 @@ void PunchImportTest::filesThatAreNoTextAreRefused()
     PunchFolder folder;
     const QByteArray before = folder.tableBytes();
     QString message = errorOf([&] { importDetected(folder, bytes); });
-    QVERIFY2(message.startsWith(QString(error).replace("FILE", "the file")),
+    QVERIFY2(message.startsWith(QString(error).replace("FILE", "文件")),
              qPrintable(message.left(1000)));
 
     QTemporaryDir dir;
     const QString path = writeFile(dir, "punches.txt", bytes);
     message = errorOf([&] { PunchImportDialog(folder.path(), path); });
-    QVERIFY2(message.startsWith(error.replace("FILE", QStringLiteral("'%1'").arg(path))),
+    QVERIFY2(message.startsWith(error.replace("FILE", QStringLiteral("“%1”").arg(path))),
              qPrintable(message.left(1000)));
     QCOMPARE(folder.tableBytes(), before);
 }

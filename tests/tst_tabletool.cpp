@@ -166,6 +166,8 @@ private slots:
     void summaryRefusesWhatItCannotDo();
     void punchesFromTheCommandLine_data();
     void punchesFromTheCommandLine();
+    void clockNumbersFromACsvFile_data();
+    void clockNumbersFromACsvFile();
     void punchesMeetThoseStoredAlready_data();
     void punchesMeetThoseStoredAlready();
     void migrateCopiesAFolderToAServer_data();
@@ -206,6 +208,9 @@ void TableToolTest::eachCommandHasItsOwnHelp_data()
         << QStringList{"punches", "cqjl.DB", "x.dat", "-h"}
         << "  punches cqjl.DB FILE [--format attlog|csv] [--encoding utf-8|gbk]"
         << "listed instead";
+    QTest::newRow("clocknumbers") << QStringList{"clocknumbers", "--help"}
+                                  << "  clocknumbers DIR FILE"
+                                  << "number is taken as a staff number";
     QTest::newRow("create") << QStringList{"create", "--help"} << "  create DIR"
                             << "already are named and left untouched";
     QTest::newRow("migrate, both forms")
@@ -275,17 +280,29 @@ void TableToolTest::checkReportsEachFile()
     const Run run = tool({"check", folder.path()});
     QCOMPARE(run.code, 1);
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    // The five, then the two rule files, here as create made them.
-    QCOMPARE(lines.size(), 7);
+    // The five, then the two rule files and the clock numbers, here as create made them.
+    QCOMPARE(lines.size(), 8);
     QCOMPARE(lines[0], QStringLiteral("ryxx.DB: ok, 1 record"));
     QCOMPARE(lines[1], QStringLiteral("ccjl.DB: ok, 0 records"));
     QVERIFY2(lines[2].startsWith("qjjl.DB: missing"), qPrintable(lines[2]));
     QVERIFY2(lines[3].contains("Field '加班时间' not found"), qPrintable(lines[3]));
     QCOMPARE(lines[5], QStringLiteral("kqgz.DB: ok, 1 record"));
+    QCOMPARE(lines[7], QStringLiteral("kqhm.DB: ok, 0 records"));
 
     AttendanceFolder sample(true);
     QCOMPARE(tool({"sample", sample.path()}).code, 0);
-    QCOMPARE(tool({"check", sample.path()}).code, 0);
+    const Run sampleCheck = tool({"check", sample.path()});
+    QCOMPARE(sampleCheck.code, 0);
+    QVERIFY2(sampleCheck.out.contains("kqhm.DB: ok, 3 records\n"), qPrintable(sampleCheck.out));
+
+    // A folder of before the clock numbers: none, and nothing wrong.
+    if (sample.onServer())
+        sample.sql("kqhm.DB", "DROP TABLE kqhm");
+    else
+        QFile::remove(sample.file("kqhm.DB"));
+    const Run without = tool({"check", sample.path()});
+    QCOMPARE(without.code, 0);
+    QVERIFY2(without.out.contains("kqhm.DB: missing; no clock numbers ("), qPrintable(without.out));
 }
 
 void TableToolTest::importAddsRecordsThatExportGivesBack()
@@ -412,6 +429,15 @@ void TableToolTest::refusedImportChangesNothing_data()
         << "jrap.DB"
         << "开始日期,结束日期,类型\n2026-10-01,2026-10-07,休\n2026-10-07,2026-10-01,班\n"
         << "line 3, field '结束日期': 结束日期早于开始日期。";
+    // Clock numbers that an import of punches could not use.
+    QTest::newRow("clock number of ten digits")
+        << "kqhm.DB"
+        << "考勤号,员工号\n1234567890,99\n"
+        << "line 2, field '考勤号': 考勤号 1234567890 不是 1 到 999999999 的整数";
+    QTest::newRow("clock number of nobody")
+        << "kqhm.DB"
+        << "考勤号,员工号\n7,5\n"
+        << "line 2, field '员工号': 考勤号 7 的员工号 5 在员工表 ryxx.DB 中没有记录";
 }
 
 void TableToolTest::refusedImportChangesNothing()
@@ -572,11 +598,11 @@ void TableToolTest::hugeFilesAreRefusedAtOnce_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("error");
     QTest::newRow("import") << "ryxx.DB" << QStringList() << "is not a text file";
-    QTest::newRow("punches") << "cqjl.DB" << QStringList() << "is not a text file";
+    QTest::newRow("punches") << "cqjl.DB" << QStringList() << "不是文本文件";
     // Read without a look at the file first.
     QTest::newRow("punches in an encoding given")
         << "cqjl.DB" << QStringList{"--encoding", "gbk", "--format", "attlog"}
-        << "line 1: the line is longer than 1 MB";
+        << "第 1 行：这一行超过 1 MB";
 }
 
 // A file of 2 GB, of NUL bytes, that takes no room on the disk: refused, in a few words, by a
@@ -740,10 +766,23 @@ void TableToolTest::punchesFromTheCommandLine_data()
         << "cqjl.DB" << QByteArray("员工号,时间\n1,2026-11-02 08:00\n")
         << QStringList{"--date", "3"} << 1 << "--date 3：CSV 文件没有这一列" << 0;
     QTest::newRow("no staff column found")
-        << "cqjl.DB" << QByteArray("who,when\n1,2026-11-02 08:00\n") << QStringList() << 1
+        << "cqjl.DB" << QByteArray("who,when\n1,2026-11-02 08:00\n")
+        << QStringList{"--format", "csv"} << 1
         << "没有哪一列的列名是员工号；请用 --staff 指明（它的列是 who、when）" << 0;
-    QTest::newRow("columns for a log") << "cqjl.DB" << log << QStringList{"--staff", "1"} << 1
-                                       << "读作考勤机记录，它的列是固定的" << 0;
+    // Read as a log, whose lines hold no status: the columns given say where what is.
+    QTest::newRow("a header of unknown names, read as a log")
+        << "cqjl.DB" << QByteArray("who,when\n1,2026-11-02 08:00\n") << QStringList() << 1
+        << "第 2 行：只有 2 列，考勤机记录每行至少有 3 列" << 0;
+    QTest::newRow("columns of a log given by its header")
+        << "cqjl.DB" << QByteArray("who,when\n1,2026-11-02 08:00\n")
+        << QStringList{"--staff", "who", "--date", "2"} << 0
+        << "导入了 1 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 条。出入按时间判断" << 1;
+    QTest::newRow("columns of a log without a header")
+        << "cqjl.DB" << QByteArray("张伟\t1\t2026-11-02 08:00:00\t0\n")
+        << QStringList{"--staff", "2"} << 0 << "导入了 1 条" << 1;
+    QTest::newRow("a column of a log without a header named")
+        << "cqjl.DB" << log << QStringList{"--staff", "工号"} << 1
+        << "--staff 工号：文件没有标题行，列要用列号指明（从 1 数起）" << 0;
     QTest::newRow("empty file") << "cqjl.DB" << QByteArray("") << QStringList() << 1
                                 << "vantorel-tables: 文件是空的，没有打卡记录\n"
                                 << 0;
@@ -789,6 +828,56 @@ void TableToolTest::punchesFromTheCommandLine()
     QVERIFY2(code == 0 ? said.startsWith(out) : said.contains(out), qPrintable(said));
     QVERIFY2((code == 0 ? run.err : run.out).isEmpty(), qPrintable(run.err + run.out));
     QCOMPARE(folder.scalar("cqjl.DB", "SELECT count(*) FROM cqjl"), QString::number(stored));
+}
+
+void TableToolTest::clockNumbersFromACsvFile_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said"); // standard output, or part of standard error
+    QTest::addColumn<QString>("kept"); // kqhm.DB exported after
+
+    const QString before("考勤号,员工号\n5000,1\n202600001,2\n");
+    QTest::newRow("added and changed")
+        << QByteArray("员工号,姓名,考勤号\n1,张伟,202600001\n\n1,张伟,999999999\n2,王芳,5000\n")
+        << 0 << "考勤号：新增 1 个，改了 2 个，不变 0 个\n"
+        << "考勤号,员工号\n5000,2\n202600001,1\n999999999,1\n";
+    QTest::newRow("unchanged") << QByteArray("考勤号,员工号\n5000,1\n") << 0
+                               << "考勤号：新增 0 个，改了 0 个，不变 1 个\n"
+                               << before;
+    QTest::newRow("a number twice") << QByteArray("考勤号,员工号\n7,1\n202600001,1\n202600001,2\n")
+                                    << 1 << "第 4 行：考勤号 202600001 在第 3 行已经有了" << before;
+    QTest::newRow("a staff number without a record")
+        << QByteArray("考勤号,员工号\n7,1\n8,9\n") << 1
+        << "考勤号 8 的员工号 9 在员工表 ryxx.DB 中没有记录" << before;
+    QTest::newRow("ten digits") << QByteArray("考勤号,员工号\n1234567890,1\n") << 1
+                                << "第 2 行：考勤号“1234567890”不是 1 到 999999999 的整数"
+                                << before;
+    QTest::newRow("a staff number out of range")
+        << QByteArray("考勤号,员工号\n7,40000\n") << 1
+        << "第 2 行：员工号“40000”不是 -32768 到 32767" << before;
+    QTest::newRow("no such columns")
+        << QByteArray("no,staff\n1,1\n") << 1 << "第 1 行：标题中要有考勤号和员工号两列" << before;
+}
+
+// The clock numbers of a CSV file join those kept, all or none; export gives them back.
+void TableToolTest::clockNumbersFromACsvFile()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    QFETCH(QString, kept);
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组'), (2, '王芳', '数学组')");
+    folder.sql("kqhm.DB", "INSERT INTO kqhm VALUES (5000, 1), (202600001, 2)");
+    QTemporaryDir dir;
+    const Run run = tool({"clocknumbers", folder.path(), writeBytes(dir, csv)});
+    QCOMPARE(run.code, code);
+    if (code == 0)
+        QCOMPARE(run.out, said);
+    else
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    QCOMPARE(tool(QStringList{"export"} + table(folder, "kqhm.DB")).out, kept);
 }
 
 void TableToolTest::punchesMeetThoseStoredAlready_data()
@@ -843,6 +932,7 @@ void TableToolTest::migrateCopiesAFolderToAServer_data()
 
     QTest::newRow("sample folder") << "" << 0 << "";
     QTest::newRow("without the rule tables") << "missing:kqgz.DB,jrap.DB" << 0 << "";
+    QTest::newRow("without the clock numbers") << "missing:kqhm.DB" << 0 << "";
     QTest::newRow("a table in the database already")
         << "table in the database" << 1 << "these tables exist already; nothing was written: ryxx";
     QTest::newRow("one of the five missing")
@@ -934,7 +1024,7 @@ void TableToolTest::migrateCopiesAFolderToAServer()
         QCOMPARE(copy->insert(QList<QVariant>(def.fields.size())), last.first().key + 1);
     }
     QCOMPARE(run.out, expected);
-    QCOMPARE(tablesThere.split(u',').size(), 7 - files.size());
+    QCOMPARE(tablesThere.split(u',').size(), tables::allFiles().size() - files.size());
 }
 
 void TableToolTest::migrateRefusesPlacesTheWrongWayRound()
@@ -969,7 +1059,7 @@ void TableToolTest::migrateLosingTheServerOnceItCopiedSaysSo()
     QTextStream out(&output);
     const QString error = errorOf([&] { tabletool::migrate(dir.path(), server.conninfo(), out); });
     QVERIFY(halted);
-    QVERIFY2(error.startsWith("The 7 tables were copied and committed") &&
+    QVERIFY2(error.startsWith("The 8 tables were copied and committed") &&
                  error.contains("comparing them with the table files could not finish") &&
                  error.contains("migrate --compare"),
              qPrintable(error));
@@ -990,7 +1080,8 @@ void TableToolTest::migrateLosingTheServerOnceItCopiedSaysSo()
                                         .arg(staff)
                                         .arg(staff - 1)) &&
                  differs.out.contains(QRegularExpression("\njrap: \\d+ records?, but the server "
-                                                         "has no such table\n$")),
+                                                         "has no such table\nkqhm: \\d+ "
+                                                         "records?, contents equal\n$")),
              qPrintable(differs.out));
 }
 

@@ -17,7 +17,8 @@ const char kUsage[] = R"(Usage: vantorel-tables COMMAND ...
 Creates, fills, imports, exports and checks the table files of Vantorel
 (ryxx.DB staff, ccjl.DB business trips, qjjl.DB leave, jbjl.DB overtime,
 cqjl.DB clock-in and clock-out; kqgz.DB the school day and jrap.DB the
-calendar of the monthly summary), and writes the monthly summary.
+calendar of the monthly summary; kqhm.DB the clock numbers of staff), and
+writes the monthly summary.
 
 The tables can be kept in a database on a PostgreSQL server instead: give
 its connection string (such as "host=office-pc dbname=attendance") in place
@@ -28,7 +29,7 @@ Commands:
   create DIR             create the five empty table files in DIR and the two
                          rule files with the default rules; files that exist
                          already are named and left untouched
-  sample DIR             create the seven table files in DIR with sample records
+  sample DIR             create the eight table files in DIR with sample records
   import FILE.DB CSV     append the records of a CSV file (header row of field
                          names, dates YYYY-MM-DD, times YYYY-MM-DD HH:MM:SS) to a
                          table file: all of them, or none when a value is bad;
@@ -39,14 +40,21 @@ Commands:
           [--kinds auto|status|time]
                          add the punches of a clock machine's file to the
                          clock-in/clock-out table, all of them or none.
-                         attlog: one punch a line, tab-separated: staff
-                         number, YYYY-MM-DD HH:MM:SS, verify mode (ignored),
-                         status, further columns ignored; or only staff
-                         number, time and status. Status 0, 3, 4 is 入;
-                         1, 2, 5 is 出. csv: a header row;
-                         COL is a column's title or number (from 1); a column
-                         not given is found by its title (员工号, 日期, 时间,
-                         出入时间, 出入情况 ...); "none" takes no --time or
+                         attlog: one punch a line, fields separated by tabs,
+                         commas or runs of spaces, a header line or none:
+                         the first field that reads as YYYY-MM-DD HH:MM:SS
+                         (or a date and a time in two fields) is the time,
+                         the line's first field the staff number (or clock
+                         number, see clocknumbers), then verify mode
+                         (ignored) and status, or the status alone; a name
+                         between number and time and further columns are
+                         ignored. Status 0, 3, 4 is 入; 1, 2, 5 is 出.
+                         csv: a header row naming the columns. The format
+                         is told by the file's first line. COL is a
+                         column's title or number (from 1); in a CSV file a
+                         column not given is found by its title (员工号, 日期,
+                         时间, 出入时间, 出入情况 ...), in a log on each line;
+                         "none" takes no --time or
                          --inout column. Dates YYYY-MM-DD or YYYY/M/D, times
                          HH:MM or HH:MM:SS (hour of one digit allowed), in
                          one column with a space between them when there is
@@ -69,6 +77,15 @@ Commands:
                          refuses the whole file, naming the lines; with
                          --skip-unknown those staff numbers are left out and
                          listed instead
+  clocknumbers DIR FILE  add the clock numbers of a CSV file (a header naming
+                         考勤号 and 员工号) to kqhm.DB in DIR, for clock
+                         machines that know staff by other numbers (up to
+                         nine digits); a number there already takes the
+                         file's staff number. All of them or none: a number
+                         given twice, or a staff number without a record in
+                         ryxx.DB, refuses the file. punches maps a file's
+                         number through them; a number that is no clock
+                         number is taken as a staff number
   check DIR              one line per table file: present, matching its fields,
                          intact; then whether the rules can be used
   migrate DIR CONNINFO   copy the table files of DIR into the database CONNINFO,
@@ -292,6 +309,14 @@ int run(const QStringList &args)
         const std::unique_ptr<OutputFile> out = output(args.value(next));
         tabletool::exportCsv(table, out->device());
         out->commit();
+        return 0;
+    }
+    if (command == u"clocknumbers" && needs(2, 2)) {
+        const tabletool::ClockNumbersResult r = tabletool::importClockNumbers(args[1], args[2]);
+        out << QStringLiteral("考勤号：新增 %1 个，改了 %2 个，不变 %3 个\n")
+                   .arg(r.added)
+                   .arg(r.changed)
+                   .arg(r.unchanged);
         return 0;
     }
     if (command == u"check" && needs(1, 1))

@@ -116,6 +116,10 @@ QList<QList<QVariant>> records(const TableDef &def)
         entry(QDate(2026, 11, 13), QDate(2026, 11, 13), u"休", u"校运动会补休");
         entry(QDate(2026, 11, 21), QDate(2026, 11, 21), u"班", u"期中考试阅卷");
         entry(QDate(2027, 1, 1), QDate(2027, 1, 1), u"休", u"元旦");
+    } else if (table == u"kqhm") {
+        // The newest teachers enrolled on a clock machine that counts its own numbers.
+        for (int i = kStaff - 3; i < kStaff; ++i)
+            out.append({202600101 + i, kFirstNumber + i});
     } else if (table == u"cqjl") {
         for (int number : staffWith(dice)) {
             for (int n = 1 + dice.roll(2); n > 0; --n) {

@@ -1,5 +1,6 @@
 #include "tools/tabletool.h"
 
+#include "attendance/clocknumbers.h"
 #include "attendance/monthreader.h"
 #include "attendance/rulefiles.h"
 #include "attendance/summaryexport.h"
@@ -45,7 +46,7 @@ public:
         m_store = openDeclaredTable(table.location, *m_def, table.name);
     }
 
-    // The seven tables' names: their files', or on a server their own.
+    // The eight tables' names: their files', or on a server their own.
     static QStringList names(bool server)
     {
         QStringList names;
@@ -83,8 +84,13 @@ int headerColumn(const QStringList &header, const QString &text, const char *opt
         return -1;
     bool number = false;
     const int n = text.toInt(&number);
-    if (number && n >= 1 && n <= header.size())
+    // Without a header, a line's columns are not known before it is read.
+    if (number && n >= 1 && (n <= header.size() || header.isEmpty()))
         return n - 1;
+    if (header.isEmpty()) {
+        throw Error(QStringLiteral("%1 %2：文件没有标题行，列要用列号指明（从 1 数起）")
+                        .arg(QLatin1StringView(option), text));
+    }
     for (qsizetype i = 0; !number && i < header.size(); ++i) {
         if (header[i].compare(text.trimmed(), Qt::CaseInsensitive) == 0)
             return int(i);
@@ -116,6 +122,18 @@ bool isRuleFile(const TableDef &def)
            def.fileName == tables::calendar().fileName;
 }
 
+bool isClockNumbers(const TableDef &def)
+{
+    return def.fileName == tables::clockNumbers().fileName;
+}
+
+// A table a folder may lack: the rule tables (the default rules apply) and the clock numbers
+// (none then).
+bool isOptional(const TableDef &def)
+{
+    return isRuleFile(def) || isClockNumbers(def);
+}
+
 // Says that the tables `names` (file names) at `dir` exist already, then `outcome`: their files'
 // paths, or the server once and the tables' names there.
 Error existing(const QString &dir, const QStringList &names, const QString &outcome)
@@ -140,7 +158,7 @@ QString missing(const QString &dir, const QString &name)
     return QStringLiteral("Table file '%1' is missing").arg(tableLocation(dir, name));
 }
 
-// The names of the seven tables that exist at `dir`.
+// The names of the eight tables that exist at `dir`.
 QStringList existingTables(const QString &dir)
 {
     QStringList names;
@@ -152,7 +170,7 @@ QStringList existingTables(const QString &dir)
 }
 
 // A digest of each record of a table in key order, of its values' stored text: both engines
-// give the same text for the kinds of the seven tables.
+// give the same text for the kinds of the eight tables.
 using RecordDigest = std::array<char, 20>;
 std::vector<RecordDigest> recordDigests(const OpenTable &table)
 {
@@ -324,13 +342,24 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
                    ? where0 + QStringLiteral("line %1: ").arg(line)
                    : where0 + QStringLiteral("line %1, field '%2': ").arg(line).arg(field);
     };
-    // A rule table takes only the rules that the summary can use, checked as it reads them.
+    // A rule table takes only the rules that the summary can use, checked as it reads them; the
+    // clock numbers only numbers in range for staff that there is.
     const bool rules = isRuleFile(table.def());
-    const auto checkRules = [&](qint64 line, const fieldtext::StoredValue *values) {
+    const bool clockNumbers = isClockNumbers(table.def());
+    const QSet<int> staff =
+        clockNumbers ? attendance::staffNumbers(tableName.location) : QSet<int>();
+    const auto checkRecord = [&](qint64 line, const fieldtext::StoredValue *values) {
         QList<QVariant> record(table.def().fields.size());
         for (qsizetype i = 0; i < fields.size(); ++i)
             record[indexes[i]] = fieldtext::valueOf(*fields[i], values[i]);
-        if (const auto problem = attendance::ruleRecordProblem(table.def(), record))
+        std::optional<attendance::RuleProblem> problem;
+        if (!clockNumbers)
+            problem = attendance::ruleRecordProblem(table.def(), record);
+        else if (record[1].isNull())
+            problem = attendance::RuleProblem{1, QStringLiteral("员工号是空的")};
+        else // a blank number is out of range, as 0 is
+            problem = attendance::clockNumberProblem({record[0].toInt(), record[1].toInt()}, staff);
+        if (problem)
             throw Error(where(line, table.def().fields[problem->field].name) + problem->what);
     };
     qint64 count = 0;
@@ -357,8 +386,8 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
                     throw Error(where(line, fields[i]->name) + e.message());
                 }
             }
-            if (rules)
-                checkRules(line, values.data());
+            if (rules || clockNumbers)
+                checkRecord(line, values.data());
             loader.add(values.data(), line);
             ++count;
         }
@@ -386,47 +415,81 @@ attendance::PunchImportResult importPunches(const Table &table, const QString &p
                                                                      : file.errorString()));
     }
     attendance::PunchFileLayout layout;
-    layout.encoding = options.encoding ? *options.encoding : detectEncoding(file);
+    layout.encoding =
+        options.encoding ? *options.encoding : detectEncoding(file, TextLanguage::Chinese);
     layout.format =
         options.format ? *options.format : attendance::guessFormat(file, layout.encoding);
-    const bool columnsGiven = !options.staff.isNull() || !options.date.isNull() ||
-                              !options.time.isNull() || !options.inOut.isNull();
-    if (layout.format == attendance::PunchFormat::AttendanceLog && columnsGiven) {
-        throw Error(QStringLiteral("“%1”读作考勤机记录，它的列是固定的；--staff、--date、--time "
-                                   "和 --inout 只用于 CSV 文件（--format csv）")
-                        .arg(punchFile));
+    const bool csv = layout.format == attendance::PunchFormat::Csv;
+    const QStringList header =
+        attendance::samplePunchFile(file, layout.format, layout.encoding, 0).header;
+    // A log's columns not given are found on each line.
+    const attendance::PunchColumns found =
+        csv ? attendance::guessColumns(header) : attendance::PunchColumns{};
+    attendance::PunchColumns &c = layout.columns;
+    const auto column = [&](const QString &given, int guessed, const char *option,
+                            bool noneAllowed) {
+        const int found =
+            given.isNull() ? guessed : headerColumn(header, given, option, noneAllowed);
+        // Found by its title, it is the one meant only when no other bears the title.
+        bool number = false;
+        (void)given.toInt(&number);
+        if (found >= 0 && !number)
+            requireOneColumnNamed(header, found, punchFile, option);
+        return found;
+    };
+    c.staff = column(options.staff, found.staff, "--staff", false);
+    c.date = column(options.date, found.date, "--date", false);
+    // A time column guessed beside a date column given could split what that holds.
+    c.time = column(options.time, options.date.isNull() ? found.time : -1, "--time", true);
+    c.inOut = column(options.inOut, found.inOut, "--inout", true);
+    if (csv && (c.staff < 0 || c.date < 0)) {
+        throw Error(QStringLiteral("“%1”没有哪一列的列名是%2；请用 %3 指明（它的列是 %4）")
+                        .arg(punchFile,
+                             c.staff < 0 ? QStringLiteral("员工号") : QStringLiteral("日期"),
+                             c.staff < 0 ? QStringLiteral("--staff") : QStringLiteral("--date"),
+                             headerText(header)));
     }
-    if (layout.format == attendance::PunchFormat::Csv) {
-        const QStringList header =
-            attendance::samplePunchFile(file, layout.format, layout.encoding, 0).header;
-        const attendance::PunchColumns found = attendance::guessColumns(header);
-        attendance::PunchColumns &c = layout.columns;
-        const auto column = [&](const QString &given, int guessed, const char *option,
-                                bool noneAllowed) {
-            const int found =
-                given.isNull() ? guessed : headerColumn(header, given, option, noneAllowed);
-            // Found by its title, it is the one meant only when no other bears the title.
-            bool number = false;
-            (void)given.toInt(&number);
-            if (found >= 0 && !number)
-                requireOneColumnNamed(header, found, punchFile, option);
-            return found;
-        };
-        c.staff = column(options.staff, found.staff, "--staff", false);
-        c.date = column(options.date, found.date, "--date", false);
-        // A time column guessed beside a date column given could split what that holds.
-        c.time = column(options.time, options.date.isNull() ? found.time : -1, "--time", true);
-        c.inOut = column(options.inOut, found.inOut, "--inout", true);
-        if (c.staff < 0 || c.date < 0) {
-            throw Error(QStringLiteral("“%1”没有哪一列的列名是%2；请用 %3 指明（它的列是 %4）")
-                            .arg(punchFile,
-                                 c.staff < 0 ? QStringLiteral("员工号") : QStringLiteral("日期"),
-                                 c.staff < 0 ? QStringLiteral("--staff") : QStringLiteral("--date"),
-                                 headerText(header)));
-        }
-    }
+    if (c.time >= 0 && c.date < 0)
+        throw Error(QStringLiteral("--time 要和 --date 一起用"));
     return attendance::importPunches(table.location, file, layout, options.skipUnknownStaff,
                                      options.kinds);
+}
+
+ClockNumbersResult importClockNumbers(const QString &dir, const QString &csvFile)
+{
+    requireLocation(dir);
+    QFile file(csvFile);
+    if (QFileInfo(csvFile).isDir() || !file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("读不了“%1”：%2")
+                        .arg(csvFile, QFileInfo(csvFile).isDir() ? QStringLiteral("这是文件夹")
+                                                                 : file.errorString()));
+    }
+    const QList<attendance::ClockNumber> read = [&] {
+        try {
+            return attendance::clockNumbersFromCsv(file);
+        } catch (const Error &e) {
+            throw Error(QStringLiteral("“%1”：%2").arg(csvFile, e.message()));
+        }
+    }();
+    // The file's numbers added to those kept, a number kept given the file's staff number.
+    QList<attendance::ClockNumber> numbers = attendance::readClockNumbers(dir);
+    ClockNumbersResult result;
+    for (const attendance::ClockNumber &n : read) {
+        const auto kept =
+            std::find_if(numbers.begin(), numbers.end(),
+                         [&](const attendance::ClockNumber &k) { return k.clock == n.clock; });
+        if (kept == numbers.end()) {
+            numbers << n;
+            ++result.added;
+        } else if (kept->staff != n.staff) {
+            kept->staff = n.staff;
+            ++result.changed;
+        } else {
+            ++result.unchanged;
+        }
+    }
+    attendance::writeClockNumbers(dir, numbers);
+    return result;
 }
 
 void exportCsv(const Table &tableName, QIODevice &out)
@@ -472,7 +535,9 @@ bool check(const QString &dir, QTextStream &out)
         const QString path = tableLocation(dir, def.fileName);
         const QString name = def.fileName + QStringLiteral(": ");
         if (!tableExists(dir, def.fileName)) {
-            if (!isRuleFile(def)) {
+            if (isClockNumbers(def)) {
+                line(name + QStringLiteral("missing; no clock numbers (%1)").arg(path));
+            } else if (!isRuleFile(def)) {
                 line(name + QStringLiteral("missing (%1)").arg(path));
                 allGood = false;
             } else {
@@ -530,7 +595,7 @@ std::vector<OpenTable> folderTables(const QString &dir, const QString &outcome)
     for (const TableDef &def : tables::allFiles()) {
         if (tableExists(dir, def.fileName))
             sources.emplace_back(Table{dir, def.fileName});
-        else if (!isRuleFile(def))
+        else if (!isOptional(def))
             throw Error(missing(dir, def.fileName) + outcome);
     }
     return sources;

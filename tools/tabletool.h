@@ -13,7 +13,7 @@ class QIODevice;
 // a PostgreSQL server named by its connection string; the work is the same on both.
 namespace tabletool {
 
-// One of the seven tables: `name` ("ryxx.DB", or "ryxx") at `location`, a folder or a server.
+// One of the eight tables: `name` ("ryxx.DB", or "ryxx") at `location`, a folder or a server.
 struct Table
 {
     QString location;
@@ -27,7 +27,7 @@ Table tableFile(const QString &path);
 // created.
 void createTables(const QString &dir);
 
-// Creates the seven tables in `dir` filled with sample records and rules; on a server, all of
+// Creates the eight tables in `dir` filled with sample records and rules; on a server, all of
 // them or none.
 void createSample(const QString &dir);
 
@@ -47,14 +47,14 @@ inline void exportCsv(const QString &path, QIODevice &out)
     exportCsv(tableFile(path), out);
 }
 
-// Copies the table files of the folder `dir` (the five, and the rule tables there) into the
-// database `conninfo`, which holds none of the seven yet: all of them in one transaction, or
-// none, their record numbers kept and each table's numbering going on after its highest. Then
-// compares each table's records on both sides, a line each on `out` ("ryxx: 25 records copied,
-// contents equal"), each as soon as it is known. Returns whether all are equal. Throws, writing
-// nothing, when a table of the folder is missing or cannot be read, or one of the seven is in
-// the database already; throws saying that the copy is stored when the comparison cannot finish
-// (the server lost), for compareMigrated to do again.
+// Copies the table files of the folder `dir` (the five, and the rule and clock-number tables
+// there) into the database `conninfo`, which holds none of the eight yet: all of them in one
+// transaction, or none, their record numbers kept and each table's numbering going on after its
+// highest. Then compares each table's records on both sides, a line each on `out` ("ryxx: 25
+// records copied, contents equal"), each as soon as it is known. Returns whether all are equal.
+// Throws, writing nothing, when a table of the folder is missing or cannot be read, or one of the
+// eight is in the database already; throws saying that the copy is stored when the comparison
+// cannot finish (the server lost), for compareMigrated to do again.
 bool migrate(const QString &dir, const QString &conninfo, QTextStream &out);
 
 // Compares the tables of the folder `dir` with their copies in the database `conninfo` as
@@ -95,5 +95,16 @@ struct PunchOptions
 // not cqjl, the file cannot be read, or a column cannot be found.
 attendance::PunchImportResult importPunches(const Table &table, const QString &punchFile,
                                             const PunchOptions &options);
+
+// Adds the clock numbers of a CSV file (a header naming 考勤号 and 员工号) to those of `dir`: a
+// number kept already takes the file's staff number. All of them or none: refused, storing
+// nothing, when a value does not read, a number is given twice or names no member of staff.
+struct ClockNumbersResult
+{
+    qint64 added = 0;
+    qint64 changed = 0;
+    qint64 unchanged = 0;
+};
+ClockNumbersResult importClockNumbers(const QString &dir, const QString &csvFile);
 
 } // namespace tabletool

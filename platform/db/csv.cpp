@@ -22,7 +22,7 @@ bool CsvReader::fill()
 void CsvReader::checkLength() const
 {
     if (m_bufferStart + m_pos - m_recordStart > kMostRecordBytes) {
-        throw Error(QStringLiteral("line %1: the line is longer than %2 MB; no record is that long")
+        throw Error(textMessage(m_in.language(), TextMessage::LineTooLong)
                         .arg(m_recordLine)
                         .arg(kMostRecordBytes >> 20));
     }
@@ -75,8 +75,8 @@ bool CsvReader::next(std::vector<std::string> &fields)
             for (;;) {
                 c = get();
                 if (c < 0)
-                    throw Error(
-                        QStringLiteral("line %1: a quoted field is not closed").arg(m_recordLine));
+                    throw Error(textMessage(m_in.language(), TextMessage::QuoteNotClosed)
+                                    .arg(m_recordLine));
                 if (c == '"') {
                     if (peek() != '"')
                         break;
@@ -88,8 +88,8 @@ bool CsvReader::next(std::vector<std::string> &fields)
             }
             c = get();
             if (c != m_separator && c != '\n' && c != '\r' && c >= 0) {
-                throw Error(QStringLiteral("line %1: text follows the closing quote of a field")
-                                .arg(m_recordLine));
+                throw Error(
+                    textMessage(m_in.language(), TextMessage::TextAfterQuote).arg(m_recordLine));
             }
         }
         if (c == m_separator) {

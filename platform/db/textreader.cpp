@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -115,11 +116,12 @@ QString utf16Units(QByteArrayView bytes, TextEncoding encoding)
 }
 
 // How a message names the file: its path, when it is one.
-QString fileText(const QIODevice &file)
+QString fileText(const QIODevice &file, TextLanguage language)
 {
     const auto *f = qobject_cast<const QFileDevice *>(&file);
-    return f && !f->fileName().isEmpty() ? QStringLiteral("'%1'").arg(f->fileName())
-                                         : QStringLiteral("the file");
+    return f && !f->fileName().isEmpty()
+               ? textMessage(language, TextMessage::NamedFile).arg(f->fileName())
+               : textMessage(language, TextMessage::File);
 }
 
 // What a look at a sample of 8-bit text finds: characters of more than a byte, and bytes that
@@ -190,7 +192,45 @@ QString encodingName(TextEncoding encoding)
     return QStringLiteral("UTF-8");
 }
 
-TextEncoding detectEncoding(QIODevice &file)
+QString textMessage(TextLanguage language, TextMessage message)
+{
+    struct Words
+    {
+        const char16_t *english;
+        const char16_t *chinese;
+    };
+    // In the order of TextMessage.
+    static const Words kWords[] = {
+        {u"the file", u"文件"},
+        {u"'%1'", u"“%1”"},
+        {u"%1 is not a text file: %2", u"%1不是文本文件：%2"},
+        {u"it has no line break in its first megabyte", u"前 1 MB 中没有换行"},
+        {u"line %1 holds a NUL character", u"第 %1 行有 NUL 字符"},
+        {u"line %1 holds a NUL byte", u"第 %1 行有 NUL 字节"},
+        {u"%1 seems to be %2 without a byte-order mark; save it as UTF-8, or as UTF-16 with a "
+         u"byte-order mark",
+         u"%1像是没有字节顺序标记（BOM）的 %2；请另存为 UTF-8，或带字节顺序标记的 UTF-16"},
+        {u"%1 is UTF-8 but line %2 holds a byte that is not UTF-8",
+         u"%1是 UTF-8，但第 %2 行有一个不是 UTF-8 的字节"},
+        {u"%1 is neither UTF-8 nor GBK text: line %2 holds a byte that is not GBK",
+         u"%1既不是 UTF-8 也不是 GBK 文本：第 %2 行有一个不是 GBK 的字节"},
+        {u"Qt on this computer does not know the GBK encoding; save the file as UTF-8",
+         u"这台电脑上的 Qt 不认识 GBK 编码；请把文件另存为 UTF-8"},
+        {u"the file cannot be read: %1", u"读不了文件：%1"},
+        {u"line %1: a byte that is not %2 (0x%3)", u"第 %1 行：有一个不是 %2 的字节（0x%3）"},
+        {u"line %1: a unit that is not %2 (0x%3)", u"第 %1 行：有一个不是 %2 的码元（0x%3）"},
+        {u"line %1: the line is longer than %2 MB; no record is that long",
+         u"第 %1 行：这一行超过 %2 MB，没有这么长的记录"},
+        {u"line %1: a quoted field is not closed", u"第 %1 行：引号里的值没有结束的引号"},
+        {u"line %1: text follows the closing quote of a field",
+         u"第 %1 行：值的结束引号后面还有文字"},
+    };
+    static_assert(std::size(kWords) == size_t(TextMessage::TextAfterQuote) + 1);
+    const Words &w = kWords[size_t(message)];
+    return QString::fromUtf16(language == TextLanguage::Chinese ? w.chinese : w.english);
+}
+
+TextEncoding detectEncoding(QIODevice &file, TextLanguage language)
 {
     // A look that reads nothing away: a pipe's bytes stay in the device's buffer for the reader.
     if (!file.isSequential())
@@ -198,14 +238,13 @@ TextEncoding detectEncoding(QIODevice &file)
     const QByteArray sample = file.peek(kSample);
     // A pipe may give less than there is.
     const bool whole = sample.size() < kSample && !file.isSequential();
-    const QString name = fileText(file);
+    const QString name = fileText(file, language);
     const QByteArrayView start = QByteArrayView(sample).first(std::min(sample.size(), kChunk));
+    const auto words = [&](TextMessage message) { return textMessage(language, message); };
     const auto notText = [&](const QString &why) {
-        return Error(QStringLiteral("%1 is not a text file: %2").arg(name, why));
+        return Error(words(TextMessage::NotText).arg(name, why));
     };
-    const auto noLineBreak = [&] {
-        return notText(QStringLiteral("it has no line break in its first megabyte"));
-    };
+    const auto noLineBreak = [&] { return notText(words(TextMessage::NoLineBreak)); };
 
     if (sample.startsWith("\xFF\xFE") || sample.startsWith("\xFE\xFF")) {
         const TextEncoding encoding =
@@ -213,8 +252,7 @@ TextEncoding detectEncoding(QIODevice &file)
         const QString units = utf16Units(QByteArrayView(sample).sliced(2), encoding);
         const auto *first = reinterpret_cast<const char16_t *>(units.constData());
         if (const qsizetype nul = units.indexOf(QChar(0)); nul >= 0) {
-            throw notText(
-                QStringLiteral("line %1 holds a NUL character").arg(lineAt(1, first, first + nul)));
+            throw notText(words(TextMessage::NulCharacter).arg(lineAt(1, first, first + nul)));
         }
         const QStringView head = QStringView(units).first(std::min(units.size(), kChunk / 2));
         if (start.size() == kChunk && !head.contains(u'\n') && !head.contains(u'\r'))
@@ -224,11 +262,9 @@ TextEncoding detectEncoding(QIODevice &file)
     const bool bom = sample.startsWith(kUtf8Bom);
     if (const qsizetype nul = sample.indexOf('\0'); nul >= 0) {
         if (const std::optional<TextEncoding> utf16 = utf16ByNuls(sample); utf16 && !bom) {
-            throw Error(QStringLiteral("%1 seems to be %2 without a byte-order mark; save it as "
-                                       "UTF-8, or as UTF-16 with a byte-order mark")
-                            .arg(name, encodingName(*utf16)));
+            throw Error(words(TextMessage::Utf16WithoutBom).arg(name, encodingName(*utf16)));
         }
-        throw notText(QStringLiteral("line %1 holds a NUL byte")
+        throw notText(words(TextMessage::NulByte)
                           .arg(lineAt(1, sample.constData(), sample.constData() + nul)));
     }
     if (start.size() == kChunk && !start.contains('\n') && !start.contains('\r'))
@@ -243,28 +279,24 @@ TextEncoding detectEncoding(QIODevice &file)
     // GBK text read as UTF-8 makes a bad byte of nearly every character; one bad byte among many
     // characters of UTF-8 is a fault of the file.
     if (utf8.multiByte > utf8.bad) {
-        throw Error(QStringLiteral("%1 is UTF-8 but line %2 holds a byte that is not UTF-8")
-                        .arg(name)
-                        .arg(lineAt(1, first, utf8.firstBad)));
+        throw Error(
+            words(TextMessage::Utf8ButForAByte).arg(name).arg(lineAt(1, first, utf8.firstBad)));
     }
     const Scan gbk = scan(sample, whole, gbkLength);
     if (gbk.bad == 0)
         return TextEncoding::Gbk;
-    throw Error(QStringLiteral("%1 is neither UTF-8 nor GBK text: line %2 holds a byte that is "
-                               "not GBK")
-                    .arg(name)
-                    .arg(lineAt(1, first, gbk.firstBad)));
+    throw Error(
+        words(TextMessage::NeitherUtf8NorGbk).arg(name).arg(lineAt(1, first, gbk.firstBad)));
 }
 
-TextReader::TextReader(QIODevice &in, TextEncoding encoding, Bad bad)
-    : m_in(in), m_encoding(encoding), m_bad(bad)
+TextReader::TextReader(QIODevice &in, TextEncoding encoding, Bad bad, TextLanguage language)
+    : m_in(in), m_encoding(encoding), m_bad(bad), m_language(language)
 {
     if (encoding == TextEncoding::Gbk) {
         // Qt knows GBK where it is built with ICU, as Debian's is.
         m_gbk = QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
         if (!m_gbk.isValid())
-            throw Error(QStringLiteral("Qt on this computer does not know the GBK encoding; save "
-                                       "the file as UTF-8"));
+            throw Error(textMessage(m_language, TextMessage::NoGbk));
     }
 }
 
@@ -277,7 +309,7 @@ bool TextReader::read(QByteArray &out)
         m_raw.resize(kept + kChunk);
         const qint64 got = m_in.read(m_raw.data() + kept, kChunk);
         if (got < 0)
-            throw Error(QStringLiteral("the file cannot be read: %1").arg(m_in.errorString()));
+            throw Error(textMessage(m_language, TextMessage::CannotRead).arg(m_in.errorString()));
         m_raw.resize(kept + qsizetype(got));
         const bool atEnd = got == 0;
         if (m_raw.isEmpty())
@@ -302,10 +334,9 @@ bool TextReader::read(QByteArray &out)
 void TextReader::refuse(qint64 line, uint value) const
 {
     const bool unit = m_encoding == TextEncoding::Utf16LE || m_encoding == TextEncoding::Utf16BE;
-    throw Error(QStringLiteral("line %1: %2 that is not %3 (0x%4)")
+    throw Error(textMessage(m_language, unit ? TextMessage::BadUnit : TextMessage::BadByte)
                     .arg(line)
-                    .arg(unit ? QStringLiteral("a unit") : QStringLiteral("a byte"),
-                         encodingName(m_encoding),
+                    .arg(encodingName(m_encoding),
                          QString::number(value, 16).toUpper().rightJustified(unit ? 4 : 2, u'0')));
 }
 
