@@ -21,17 +21,22 @@ const TableDef &attendance(); // cqjl.DB
 const QList<TableDef> &all();
 
 // The rules of the monthly summary, kept beside the five tables.
-const TableDef &workRules(); // kqgz.DB: the school day; the last record is the one in force
-const TableDef &calendar();  // jrap.DB: days off and extra working days
+const TableDef &workRules();   // kqgz.DB: the school day; the last record is the one in force
+const TableDef &calendar();    // jrap.DB: days off and extra working days
+const TableDef &schedules();   // kqbc.DB: named schedules, when a school has more than one
+const TableDef &assignments(); // kqfp.DB: the schedules of departments and of staff
 
-// The seven table files of a folder: the five, then the two of the rules.
+// The rule files, in the order above.
+const QList<TableDef> &ruleFiles();
+
+// The nine table files of a folder: the five, then the four of the rules.
 const QList<TableDef> &allFiles();
 
-// Keeps the seven table files at `location` (a folder; a server holds no files) from being
+// Keeps the nine table files at `location` (a folder; a server holds no files) from being
 // written over by anything the program or the tool writes.
 void protectFiles(const QString &location);
 
-// The declaration of the seven whose file `fileName` names (letter case not minded, extension
+// The declaration of the nine whose file `fileName` names (letter case not minded, extension
 // optional); nullptr for none.
 const TableDef *byFileName(const QString &fileName);
 

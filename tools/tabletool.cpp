@@ -45,7 +45,7 @@ public:
         m_store = openDeclaredTable(table.location, *m_def, table.name);
     }
 
-    // The seven tables' names: their files', or on a server their own.
+    // The nine tables' names: their files', or on a server their own.
     static QStringList names(bool server)
     {
         QStringList names;
@@ -112,8 +112,16 @@ void requireOneColumnNamed(const QStringList &header, int column, const QString 
 
 bool isRuleFile(const TableDef &def)
 {
-    return def.fileName == tables::workRules().fileName ||
-           def.fileName == tables::calendar().fileName;
+    return std::any_of(tables::ruleFiles().cbegin(), tables::ruleFiles().cend(),
+                       [&](const TableDef &rule) { return rule.fileName == def.fileName; });
+}
+
+// A rule file that a folder of the program's earlier versions lacks: without it, one school day
+// holds for all.
+bool isScheduleFile(const TableDef &def)
+{
+    return def.fileName == tables::schedules().fileName ||
+           def.fileName == tables::assignments().fileName;
 }
 
 // Says that the tables `names` (file names) at `dir` exist already, then `outcome`: their files'
@@ -140,7 +148,7 @@ QString missing(const QString &dir, const QString &name)
     return QStringLiteral("Table file '%1' is missing").arg(tableLocation(dir, name));
 }
 
-// The names of the seven tables that exist at `dir`.
+// The names of the nine tables that exist at `dir`.
 QStringList existingTables(const QString &dir)
 {
     QStringList names;
@@ -152,7 +160,7 @@ QStringList existingTables(const QString &dir)
 }
 
 // A digest of each record of a table in key order, of its values' stored text: both engines
-// give the same text for the kinds of the seven tables.
+// give the same text for the kinds of the nine tables.
 using RecordDigest = std::array<char, 20>;
 std::vector<RecordDigest> recordDigests(const OpenTable &table)
 {
@@ -475,6 +483,8 @@ bool check(const QString &dir, QTextStream &out)
             if (!isRuleFile(def)) {
                 line(name + QStringLiteral("missing (%1)").arg(path));
                 allGood = false;
+            } else if (isScheduleFile(def)) {
+                line(name + QStringLiteral("missing; one schedule applies to all (%1)").arg(path));
             } else {
                 // Made with the default rules when the summary first reads them.
                 line(name + QStringLiteral("missing; the default rules apply (%1)").arg(path));
@@ -505,9 +515,18 @@ bool check(const QString &dir, QTextStream &out)
     if (rulesThere && allGood) {
         try {
             const attendance::Rules rules = attendance::readRules(dir);
-            line(QStringLiteral("rules: ok, %1-%2, %3 %4")
+            const qsizetype assigned =
+                rules.departmentSchedules.size() + rules.staffSchedules.size();
+            line(QStringLiteral("rules: ok, %1-%2, %3%4 %5")
                      .arg(attendance::timeText(rules.schedule.start),
                           attendance::timeText(rules.schedule.end))
+                     .arg(rules.others.isEmpty() && assigned == 0
+                              ? QString()
+                              : QStringLiteral("%1 schedules, %2 %3, ")
+                                    .arg(rules.others.size() + 1)
+                                    .arg(assigned)
+                                    .arg(assigned == 1 ? QStringLiteral("assignment")
+                                                       : QStringLiteral("assignments")))
                      .arg(rules.calendar.size())
                      .arg(rules.calendar.size() == 1 ? QStringLiteral("calendar entry")
                                                      : QStringLiteral("calendar entries")));
