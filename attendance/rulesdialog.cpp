@@ -91,7 +91,7 @@ RulesDialog::RulesDialog(const QString &folder, const attendance::Rules &rules, 
         m_schedules << *s;
 
     m_pages = new QTabWidget(this);
-    m_pages->addTab(schedulePage(rules), QStringLiteral("班次"));
+    m_pages->addTab(schedulePage(), QStringLiteral("班次"));
     m_pages->addTab(assignmentPage(rules), QStringLiteral("分配"));
     m_pages->addTab(calendarPage(rules), QStringLiteral("校历"));
     layout->addWidget(m_pages, 1);
@@ -105,9 +105,8 @@ RulesDialog::RulesDialog(const QString &folder, const attendance::Rules &rules, 
     resize(560, 600);
 }
 
-QWidget *RulesDialog::schedulePage(const attendance::Rules &rules)
+QWidget *RulesDialog::schedulePage()
 {
-    Q_UNUSED(rules);
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     auto *choice = new QFormLayout;

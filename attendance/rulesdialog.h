@@ -50,7 +50,7 @@ public:
     void removeAssignment();
 
 private:
-    QWidget *schedulePage(const attendance::Rules &rules);
+    QWidget *schedulePage();
     QWidget *assignmentPage(const attendance::Rules &rules);
     QWidget *calendarPage(const attendance::Rules &rules);
     void addRow(const attendance::CalendarEntry &entry);

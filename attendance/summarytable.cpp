@@ -197,6 +197,8 @@ QString rulesText(const MonthSummary &summary, const Rules &rules)
     QSet<const Schedule *> used;
     for (const StaffRow &row : summary.rows)
         used.insert(&rules.scheduleOf(row.number, row.department));
+    if (used.isEmpty())
+        used.insert(&rules.schedule); // named also when nobody is listed
     QStringList named;
     for (const Schedule *s : rules.schedules()) {
         if (used.contains(s))
