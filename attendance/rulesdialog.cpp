@@ -102,7 +102,7 @@ RulesDialog::RulesDialog(const QString &folder, const attendance::Rules &rules, 
     connect(buttons, &QDialogButtonBox::accepted, this, &RulesDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RulesDialog::reject);
     layout->addWidget(buttons);
-    resize(560, 600);
+    resize(560, 560);
 }
 
 QWidget *RulesDialog::schedulePage()

@@ -476,6 +476,8 @@ void SummaryTest::rulesDialogRefusesWhatSchedulesCannotTake_data()
                                              << "分配第 1 行：班次“夜班”不存在";
     QTest::newRow("assigned to nobody") << "nobody"
                                         << "分配第 1 行：部门和员工号都为空";
+    QTest::newRow("choosing another while a time does not read") << "choose"
+                                                                 << "上班时间：“8点”不是时刻";
 }
 
 void SummaryTest::rulesDialogRefusesWhatSchedulesCannotTake()
@@ -495,6 +497,13 @@ void SummaryTest::rulesDialogRefusesWhatSchedulesCannotTake()
         QVERIFY(!guarded([&] { dialog.removeSchedule(); }));
     } else if (action == "remove assigned") {
         QVERIFY(!guarded([&] { dialog.removeSchedule(); }));
+    } else if (action == "choose") {
+        dialog.field("start")->setText("8点");
+        dialog.scheduleChoice()->setCurrentIndex(0);
+        // The one chosen stays, with what was typed.
+        QCOMPARE(dialog.scheduleChoice()->currentIndex(), 1);
+        QCOMPARE(dialog.currentSchedule(), 1);
+        QCOMPARE(dialog.field("start")->text(), QStringLiteral("8点"));
     } else {
         if (action == "same name")
             dialog.field("name")->setText("默认");

@@ -187,7 +187,7 @@ click "$preview" 428 17                  # 月考勤汇总
 summary=$(window 月考勤汇总)
 click "$summary" 622 25                  # 考勤规则…
 rules=$(window 考勤规则)
-click "$rules" 300 167                   # 迟到宽限（分钟）
+click "$rules" 300 285                   # 迟到宽限（分钟） on the page 班次
 press ctrl+a; typeText 10
 click "$rules" 427 534                   # 确定
 gone 考勤规则
