@@ -547,6 +547,20 @@ void SummaryTest::windowNamesTheSchedules()
     // 王芳 works Saturdays: four more working days than 张伟 (the 7th, 14th, 21st, 28th).
     QCOMPARE(window.summary().rows[1].figures.workingDays,
              window.summary().rows[0].figures.workingDays + 4);
+
+    // The days behind 王芳's working days name her schedule.
+    auto *table = window.findChild<QTableWidget *>("summary");
+    QString named;
+    QTimer::singleShot(0, [&] {
+        QWidget *days = QApplication::activeModalWidget();
+        QVERIFY(days && days->objectName() == "days");
+        if (const auto *label = days->findChild<QLabel *>("schedule"))
+            named = label->text();
+        days->close();
+    });
+    emit table->cellDoubleClicked(2, 4); // 王芳's line (after 张伟's and his subtotal), 应出勤天数
+    QCOMPARE(named,
+             QStringLiteral("班次：后勤组 07:30–16:30，一二三四五六，按出入情况，上下班打卡"));
 }
 
 void SummaryTest::summaryOnPaper()
