@@ -66,7 +66,7 @@ struct DayTimes
 };
 
 // The days of the months summarised, as indexes from the first day of the first month.
-// Invariant: counted <= days; working[d] is false for d >= counted.
+// Invariant: counted <= days.
 struct Range
 {
     qint64 firstJd = 0;
@@ -74,7 +74,8 @@ struct Range
     int counted = 0;                  // the days up to today
     std::vector<int> monthOfDay;      // per day index
     std::vector<QDate> monthFirstDay; // per month
-    std::vector<char> working;        // per day index
+    // The calendar's mark on each day counted, the same for every schedule.
+    std::vector<std::optional<CalendarEntry::Mark>> marks;
 
     Range(const Rules &rules, const QDate &firstMonth, int count, const QDate &today)
     {
@@ -89,14 +90,33 @@ struct Range
         counted = today.isValid()
                       ? int(std::clamp<qint64>(today.toJulianDay() - firstJd + 1, 0, days))
                       : 0;
-        working.assign(days, 0);
+        marks.reserve(counted);
         for (int d = 0; d < counted; ++d)
-            working[d] = rules.isWorkingDay(QDate::fromJulianDay(firstJd + d));
+            marks.push_back(rules.calendarMark(QDate::fromJulianDay(firstJd + d)));
+    }
+
+    // The working days of `schedule`: false for the days after those counted.
+    std::vector<char> workingDays(const Schedule &schedule) const
+    {
+        std::vector<char> working(days, 0);
+        for (int d = 0; d < counted; ++d) {
+            working[d] = marks[d] ? *marks[d] == CalendarEntry::Mark::WorkingDay
+                                  : schedule.worksOn(QDate::fromJulianDay(firstJd + d).dayOfWeek());
+        }
+        return working;
     }
 
     int months() const { return int(monthFirstDay.size()); }
     qint64 startMs() const { return firstJd * kMsPerDay; }
     qint64 countedEndMs() const { return (firstJd + counted) * kMsPerDay; }
+};
+
+// One schedule as the engine uses it.
+struct ScheduleDays
+{
+    const Schedule *schedule;
+    DayTimes times;
+    std::vector<char> working; // per day index
 };
 
 // Items grouped by member of staff: those of person p are items[offsets[p]] up to
@@ -272,10 +292,15 @@ private:
     void buildLeaveStretches(int person);
     void judgeLeave(int day, DayDetail &detail, Figures *figures);
     void judgePunches(int day, DayDetail &detail) const;
+    int scheduleIndex(const Schedule &schedule);
+    const ScheduleDays &scheduleDays(int person) const { return m_schedules[m_scheduleOf[person]]; }
 
     const Records &m_records;
-    DayTimes m_times;
     Range m_range;
+    // The schedules of the staff summarised, each once, and the index of each person's.
+    std::vector<ScheduleDays> m_schedules;
+    std::vector<int> m_scheduleOf;
+    const ScheduleDays *m_day = nullptr; // of the person being judged
     std::optional<int> m_only;
     QHash<int, int> m_personOf;
     std::vector<int> m_numbers;
@@ -298,15 +323,16 @@ private:
 
 Engine::Engine(const Records &records, const Rules &rules, const QDate &firstMonth, int months,
                const QDate &today, std::optional<int> only)
-    : m_records(records), m_times(rules.schedule), m_range(rules, firstMonth, months, today),
-      m_only(only)
+    : m_records(records), m_range(rules, firstMonth, months, today), m_only(only)
 {
+    scheduleIndex(rules.schedule); // the first: that of a record whose staff is not known
     for (const StaffRecord &staff : records.staff) {
         if (staff.number == kBlankStaff || (m_only && staff.number != *m_only))
             continue;
         if (!m_personOf.contains(staff.number)) {
             m_personOf.insert(staff.number, int(m_numbers.size()));
             m_numbers.push_back(staff.number);
+            m_scheduleOf.push_back(scheduleIndex(rules.scheduleOf(staff.number, staff.department)));
         }
     }
     readTrips(records.trips);
@@ -323,6 +349,17 @@ Engine::Engine(const Records &records, const Rules &rules, const QDate &firstMon
     m_overtimeMs.assign(m_range.days, 0);
     m_in.assign(m_range.days, -1);
     m_out.assign(m_range.days, -1);
+}
+
+// The index of `schedule` in m_schedules, added when it is not there yet.
+int Engine::scheduleIndex(const Schedule &schedule)
+{
+    for (size_t i = 0; i < m_schedules.size(); ++i) {
+        if (m_schedules[i].schedule == &schedule)
+            return int(i);
+    }
+    m_schedules.push_back({&schedule, DayTimes(schedule), m_range.workingDays(schedule)});
+    return int(m_schedules.size()) - 1;
 }
 
 // Lists a problem in the months that the days from `days->first` to `days->second` (Julian days)
@@ -454,7 +491,6 @@ void Engine::readLeave(const QList<LeaveRecord> &leave)
 void Engine::readOvertime(const QList<OvertimeRecord> &overtime)
 {
     const QString &table = tables::overtime().fileName;
-    const qint64 dailyMs = m_times.dailyMs;
     std::vector<int> personOf(overtime.size(), -1); // counted: on a day not after today
     std::vector<int> owner(overtime.size(), -1);    // faultless and in the months
     std::vector<qint64> amounts(overtime.size(), 0);
@@ -462,6 +498,10 @@ void Engine::readOvertime(const QList<OvertimeRecord> &overtime)
         const OvertimeRecord &record = overtime[i];
         if (m_only && record.staff != *m_only)
             continue;
+        // An amount in days counts the working time of the person's schedule.
+        const int known = person(record.staff);
+        const qint64 dailyMs =
+            (known >= 0 ? scheduleDays(known) : m_schedules.front()).times.dailyMs;
         const std::optional<qint64> ms = overtimeMs(record.amount, dailyMs);
         const int p = checkRecord(table, record.record, record.staff, overtimeFault(record, ms));
         if (p < 0)
@@ -518,7 +558,10 @@ void Engine::readPunches(const std::vector<PunchRecord> &punches)
             lastPerson = person(punch.staff);
         }
         const bool dated = punch.day != 0 && punch.day >= firstDatable;
-        if (lastPerson >= 0 && dated && punch.kind != PunchRecord::Kind::Other) {
+        // Judged by the time of day, the stored 出入情况 does not matter.
+        const bool byTime = lastPerson >= 0 &&
+                            scheduleDays(lastPerson).schedule->judging == Schedule::Judging::ByTime;
+        if (lastPerson >= 0 && dated && (byTime || punch.kind != PunchRecord::Kind::Other)) {
             if (punch.day >= firstJd && punch.day < endJd)
                 personOf[i] = lastPerson;
             continue;
@@ -536,8 +579,12 @@ void Engine::readPunches(const std::vector<PunchRecord> &punches)
         addProblem(table, punch.record, fault, days);
     }
     m_punches.build(persons(), personOf, [&](size_t i) {
-        return PunchTime{int(punches[i].day - firstJd), punches[i].msOfDay,
-                         punches[i].kind == PunchRecord::Kind::Out};
+        const PunchRecord &punch = punches[i];
+        const Schedule &schedule = *scheduleDays(personOf[i]).schedule;
+        const bool out = schedule.judging == Schedule::Judging::ByTime
+                             ? punch.msOfDay / int(kMsPerSecond) >= schedule.middle()
+                             : punch.kind == PunchRecord::Kind::Out;
+        return PunchTime{int(punch.day - firstJd), punch.msOfDay, out};
     });
 }
 
@@ -620,10 +667,10 @@ qint64 overlap(qint64 start, qint64 end, qint64 otherStart, qint64 otherEnd)
 void Engine::judgeLeave(int day, DayDetail &detail, Figures *figures)
 {
     const qint64 dayStart = (m_range.firstJd + day) * kMsPerDay;
-    const qint64 morningStart = dayStart + m_times.start * kMsPerSecond;
-    const qint64 morningEnd = dayStart + m_times.lunchStart * kMsPerSecond;
-    const qint64 afternoonStart = dayStart + m_times.lunchEnd * kMsPerSecond;
-    const qint64 afternoonEnd = dayStart + m_times.end * kMsPerSecond;
+    const qint64 morningStart = dayStart + m_day->times.start * kMsPerSecond;
+    const qint64 morningEnd = dayStart + m_day->times.lunchStart * kMsPerSecond;
+    const qint64 afternoonStart = dayStart + m_day->times.lunchEnd * kMsPerSecond;
+    const qint64 afternoonEnd = dayStart + m_day->times.end * kMsPerSecond;
     const size_t count = m_stretches.size();
     while (m_nextStretch < count && m_stretches[m_nextStretch].end <= morningStart)
         ++m_nextStretch;
@@ -668,30 +715,39 @@ void Engine::judgeLeave(int day, DayDetail &detail, Figures *figures)
     }
     detail.effectiveStart = int((std::min(start, afternoonEnd) - dayStart) / kMsPerSecond);
     detail.effectiveEnd = int((std::max(end, morningStart) - dayStart) / kMsPerSecond);
-    if (m_times.dailyMs > 0 && detail.leaveMs == m_times.dailyMs)
+    if (m_day->times.dailyMs > 0 && detail.leaveMs == m_day->times.dailyMs)
         detail.kind = DayDetail::Kind::Leave;
 }
 
-// A working day that is neither trip nor leave day, by its punches. Times are compared in whole
-// seconds, so a punch a fraction of a second past the grace is not late.
+// A working day that is neither trip nor leave day, by its punches and what the schedule asks
+// to be punched. Times are compared in whole seconds, so a punch a fraction of a second past the
+// grace is not late.
 void Engine::judgePunches(int day, DayDetail &detail) const
 {
     detail.in = m_in[day];
     detail.out = m_out[day];
+    const Schedule::Punching punching = m_day->schedule->punching;
+    if (punching == Schedule::Punching::Nothing) {
+        detail.kind = DayDetail::Kind::Present;
+        return;
+    }
     if (detail.in < 0 && detail.out < 0) {
         detail.kind = DayDetail::Kind::Absent;
         return;
     }
     detail.kind = DayDetail::Kind::Present;
-    detail.missingPunch = (detail.in < 0) != (detail.out < 0);
-    detail.late =
-        detail.in >= 0 && detail.in / int(kMsPerSecond) > detail.effectiveStart + m_times.lateGrace;
-    detail.early = detail.out >= 0 &&
-                   detail.out / int(kMsPerSecond) < detail.effectiveEnd - m_times.earlyGrace;
+    const bool outAsked = punching == Schedule::Punching::InAndOut;
+    // Of an in-only schedule, a day with an out-punch alone still misses its in-punch.
+    detail.missingPunch = detail.in < 0 || (outAsked && detail.out < 0);
+    detail.late = detail.in >= 0 &&
+                  detail.in / int(kMsPerSecond) > detail.effectiveStart + m_day->times.lateGrace;
+    detail.early = outAsked && detail.out >= 0 &&
+                   detail.out / int(kMsPerSecond) < detail.effectiveEnd - m_day->times.earlyGrace;
 }
 
 void Engine::judge(int person, std::vector<DayDetail> &days, Figures *figures)
 {
+    m_day = &scheduleDays(person);
     const int counted = m_range.counted;
     std::fill(m_tripDay.begin(), m_tripDay.begin() + counted, 0);
     std::fill(m_overtimeMs.begin(), m_overtimeMs.begin() + counted, 0);
@@ -723,12 +779,12 @@ void Engine::judge(int person, std::vector<DayDetail> &days, Figures *figures)
         DayDetail &detail = days[d];
         detail = DayDetail{};
         detail.day = QDate::fromJulianDay(m_range.firstJd + d);
-        detail.effectiveStart = m_times.start;
-        detail.effectiveEnd = m_times.end;
+        detail.effectiveStart = m_day->times.start;
+        detail.effectiveEnd = m_day->times.end;
         Figures *month = figures ? figures + m_range.monthOfDay[d] : nullptr;
         if (d < counted)
             detail.overtimeMs = m_overtimeMs[d];
-        if (m_range.working[d]) {
+        if (m_day->working[d]) {
             if (m_tripDay[d]) {
                 detail.kind = DayDetail::Kind::Trip;
             } else {

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -52,20 +53,31 @@ int minutesField(const QList<QVariant> &values, int index, int fallback)
     return value.isNull() ? fallback : int(value.toLongLong());
 }
 
-// The values of a kqgz.DB record read as a schedule, blank ones taking their defaults. Throws
-// why a value does not read, *field set to the index of its field.
-Schedule readSchedule(const QList<QVariant> &values, int *field)
+// The fields of kqbc.DB beyond those of kqgz.DB's school day, which follow 记录号 and 名称.
+constexpr int kScheduleTimes = 2;
+constexpr int kJudgingField = kScheduleTimes + 7;
+constexpr int kPunchingField = kJudgingField + 1;
+constexpr int kDefaultField = kPunchingField + 1;
+const QString kDefaultMark = QStringLiteral("是");
+
+// kqfp.DB's fields.
+enum AssignmentField { AssignedDepartment = 1, AssignedStaff, AssignedSchedule };
+
+// The values of a kqgz.DB record (its school day from field `first` on, kqbc.DB's from 上班时间)
+// read as a schedule, blank ones taking their defaults. Throws why a value does not read, *field
+// set to the index of its field.
+Schedule readSchedule(const QList<QVariant> &values, int *field, int first = 0)
 {
     const Schedule defaults;
     Schedule schedule;
-    schedule.start = timeField(values, 0, defaults.start, field);
-    schedule.end = timeField(values, 1, defaults.end, field);
-    schedule.lunchStart = timeField(values, 2, defaults.lunchStart, field);
-    schedule.lunchEnd = timeField(values, 3, defaults.lunchEnd, field);
-    schedule.lateGraceMinutes = minutesField(values, 4, defaults.lateGraceMinutes);
-    schedule.earlyGraceMinutes = minutesField(values, 5, defaults.earlyGraceMinutes);
-    *field = 6;
-    const QString days = values.value(6).toString();
+    schedule.start = timeField(values, first, defaults.start, field);
+    schedule.end = timeField(values, first + 1, defaults.end, field);
+    schedule.lunchStart = timeField(values, first + 2, defaults.lunchStart, field);
+    schedule.lunchEnd = timeField(values, first + 3, defaults.lunchEnd, field);
+    schedule.lateGraceMinutes = minutesField(values, first + 4, defaults.lateGraceMinutes);
+    schedule.earlyGraceMinutes = minutesField(values, first + 5, defaults.earlyGraceMinutes);
+    *field = first + 6;
+    const QString days = values.value(first + 6).toString();
     if (!days.trimmed().isEmpty()) {
         const int weekdays = weekdaysFromText(days);
         if (weekdays < 0)
@@ -73,6 +85,89 @@ Schedule readSchedule(const QList<QVariant> &values, int *field)
         schedule.weekdays = unsigned(weekdays);
     }
     return schedule;
+}
+
+// The values of a kqbc.DB record read as a schedule that can be used; throws why it cannot, *field
+// set to the index of the field at fault.
+Schedule readNamedSchedule(const QList<QVariant> &values, int *field)
+{
+    Schedule schedule = readSchedule(values, field, kScheduleTimes);
+    *field = 1;
+    schedule.name = values.value(1).toString();
+    if (schedule.name.trimmed().isEmpty())
+        throw Error(QStringLiteral("班次名称为空。"));
+    *field = kJudgingField;
+    const QString judging = values.value(kJudgingField).toString();
+    if (!judging.trimmed().isEmpty()) {
+        const auto read = judgingFromText(judging);
+        if (!read)
+            throw Error(QStringLiteral("判断方式“%1”应为“%2”或“%3”。")
+                            .arg(judging, judgingText(Schedule::Judging::ByStatus),
+                                 judgingText(Schedule::Judging::ByTime)));
+        schedule.judging = *read;
+    }
+    *field = kPunchingField;
+    const QString punching = values.value(kPunchingField).toString();
+    if (!punching.trimmed().isEmpty()) {
+        const auto read = punchingFromText(punching);
+        if (!read)
+            throw Error(QStringLiteral("打卡要求“%1”应为“%2”、“%3”或“%4”。")
+                            .arg(punching, punchingText(Schedule::Punching::InAndOut),
+                                 punchingText(Schedule::Punching::InOnly),
+                                 punchingText(Schedule::Punching::Nothing)));
+        schedule.punching = *read;
+    }
+    *field = kDefaultField;
+    const QString mark = values.value(kDefaultField).toString().trimmed();
+    if (!mark.isEmpty() && mark != kDefaultMark)
+        throw Error(QStringLiteral("默认“%1”应为“是”或空。").arg(mark));
+    Schedule::Setting at{};
+    const QString problem = schedule.problem(&at);
+    if (!problem.isEmpty()) {
+        *field = kScheduleTimes + int(at);
+        throw Error(problem);
+    }
+    return schedule;
+}
+
+// A record of kqfp.DB: a department's schedule (no staff number) or a person's.
+struct Assignment
+{
+    QString department;
+    std::optional<int> staff;
+    QString schedule;
+};
+
+// The values of a kqfp.DB record read as an assignment; throws why it cannot be used, *field set
+// to the index of the field at fault.
+Assignment readAssignment(const QList<QVariant> &values, int *field)
+{
+    Assignment assignment;
+    *field = AssignedSchedule;
+    assignment.schedule = values.value(AssignedSchedule).toString();
+    if (assignment.schedule.trimmed().isEmpty())
+        throw Error(QStringLiteral("班次为空。"));
+    if (!values.value(AssignedStaff).isNull())
+        assignment.staff = int(values.value(AssignedStaff).toLongLong());
+    assignment.department = values.value(AssignedDepartment).toString();
+    *field = AssignedDepartment;
+    if (!assignment.staff && assignment.department.trimmed().isEmpty())
+        throw Error(QStringLiteral("部门和员工号都为空。"));
+    return assignment;
+}
+
+// Runs `read` on a record of `store`, its message prefixed with the record and the field at
+// fault.
+template <typename Read>
+auto readRecord(const StoredRecord &record, const TableStore &store, const TableDef &def, Read read)
+{
+    int field = 0;
+    try {
+        return read(record.values, &field);
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("%1，“%2”：%3")
+                        .arg(recordPlace(store, record.key), def.fields[field].name, e.message()));
+    }
 }
 
 // The values of a jrap.DB record read as a calendar entry; throws why it cannot be used, *field
@@ -169,6 +264,10 @@ std::optional<RuleProblem> ruleRecordProblem(const TableDef &def, const QList<QV
                 return RuleProblem{int(at), problem};
         } else if (def.fileName == tables::calendar().fileName) {
             readEntry(values, &field);
+        } else if (def.fileName == tables::schedules().fileName) {
+            readNamedSchedule(values, &field);
+        } else if (def.fileName == tables::assignments().fileName) {
+            readAssignment(values, &field);
         }
     } catch (const Error &e) {
         return RuleProblem{field, e.message()};
@@ -181,25 +280,156 @@ QList<QVariant> calendarRecord(const CalendarEntry &entry)
     return {QVariant(), entry.first, entry.last, markText(entry.mark), entry.note};
 }
 
-QStringList createRuleFiles(const QString &location)
+namespace {
+
+QStringList createMissing(const QString &location, const QList<TableDef> &defs)
 {
     QStringList made;
-    for (const TableDef *def : {&tables::workRules(), &tables::calendar()}) {
-        if (tableExists(location, def->fileName))
+    for (const TableDef &def : defs) {
+        if (tableExists(location, def.fileName))
             continue;
-        createTable(location, *def);
-        made << tableLocation(location, def->fileName);
-        if (def == &tables::workRules())
-            openDeclaredTable(location, *def)->insert(scheduleRecord(Schedule()));
+        createTable(location, def);
+        made << tableLocation(location, def.fileName);
+        if (def.fileName == tables::workRules().fileName)
+            openDeclaredTable(location, def)->insert(scheduleRecord(Schedule()));
     }
     return made;
 }
 
+} // namespace
+
+QStringList createRuleFiles(const QString &location)
+{
+    return createMissing(location, tables::ruleFiles());
+}
+
+QList<QVariant> namedScheduleRecord(const Schedule &schedule, bool isDefault)
+{
+    return QList<QVariant>{QVariant(), schedule.name} + scheduleRecord(schedule) +
+           QList<QVariant>{judgingText(schedule.judging), punchingText(schedule.punching),
+                           isDefault ? QVariant(kDefaultMark) : QVariant()};
+}
+
+namespace {
+
+// kqbc.DB's schedules, when it has any, replace kqgz.DB's school day: the one marked 默认 (the
+// first so marked; the first of all when none is) is the default.
+void readSchedules(const QString &location, Rules &rules)
+{
+    const TableDef &def = tables::schedules();
+    if (!tableExists(location, def.fileName))
+        return;
+    const auto store = openDeclaredTable(location, def);
+    QList<Schedule> schedules;
+    qsizetype defaultAt = -1;
+    for (const StoredRecord &record : allRecords(*store)) {
+        Schedule schedule = readRecord(record, *store, def, readNamedSchedule);
+        for (const Schedule &before : std::as_const(schedules)) {
+            if (before.name == schedule.name)
+                throw Error(
+                    QStringLiteral("%1，“%2”：班次名称“%3”重复。")
+                        .arg(recordPlace(*store, record.key), def.fields[1].name, schedule.name));
+        }
+        if (defaultAt < 0 &&
+            record.values.value(kDefaultField).toString().trimmed() == kDefaultMark)
+            defaultAt = schedules.size();
+        schedules << schedule;
+    }
+    if (schedules.isEmpty())
+        return;
+    rules.schedule = schedules.takeAt(std::max<qsizetype>(defaultAt, 0));
+    rules.others = schedules;
+}
+
+// The departments of the staff of ryxx.DB; a record that does not read is passed over (the
+// summary lists it).
+QHash<int, QString> staffDepartments(const QString &location)
+{
+    QHash<int, QString> departments;
+    if (!tableExists(location, tables::staff().fileName))
+        return departments;
+    const auto store = openDeclaredTable(location, tables::staff());
+    for (const StoredRecord &record : store->fetch(0, true, store->count(), 0)) {
+        if (record.problem.isEmpty() && !record.values.value(0).isNull())
+            departments.insert(int(record.values.value(0).toLongLong()),
+                               record.values.value(2).toString());
+    }
+    return departments;
+}
+
+// kqfp.DB's assignments; where two give one department or one person a schedule, the later
+// record decides.
+void readAssignments(const QString &location, Rules &rules)
+{
+    const TableDef &def = tables::assignments();
+    if (!tableExists(location, def.fileName))
+        return;
+    const auto store = openDeclaredTable(location, def);
+    for (const StoredRecord &record : allRecords(*store)) {
+        const Assignment assignment = readRecord(record, *store, def, readAssignment);
+        if (!rules.scheduleNamed(assignment.schedule))
+            throw Error(QStringLiteral("%1，“%2”：班次“%3”不存在。")
+                            .arg(recordPlace(*store, record.key), def.fields[AssignedSchedule].name,
+                                 assignment.schedule));
+        if (assignment.staff)
+            rules.staffSchedules.insert(*assignment.staff, assignment.schedule);
+        else
+            rules.departmentSchedules.insert(assignment.department, assignment.schedule);
+    }
+    if (!rules.departmentSchedules.isEmpty())
+        rules.staffDepartments = staffDepartments(location);
+}
+
+// Replaces the records of `def` at `location` by `records`.
+void replaceRecords(const QString &location, const TableDef &def,
+                    const QList<QList<QVariant>> &records)
+{
+    const auto store = openDeclaredTable(location, def);
+    for (const StoredRecord &record : store->fetch(0, true, store->count(), 0))
+        store->remove(record.key);
+    for (const QList<QVariant> &values : records)
+        store->insert(values);
+}
+
+// The records of kqbc.DB for `rules`, the default first; none for one schedule that is what
+// kqgz.DB alone says, so that a school with one school day keeps today's files.
+QList<QList<QVariant>> scheduleRecords(const Rules &rules)
+{
+    const Schedule &s = rules.schedule;
+    if (rules.others.isEmpty() && s.name == Schedule::defaultName() &&
+        s.judging == Schedule::Judging::ByStatus && s.punching == Schedule::Punching::InAndOut)
+        return {};
+    QList<QList<QVariant>> records{namedScheduleRecord(s, true)};
+    for (const Schedule &other : rules.others)
+        records << namedScheduleRecord(other, false);
+    return records;
+}
+
+// The records of kqfp.DB for `rules`: the departments', then the staff's, each in order.
+QList<QList<QVariant>> assignmentRecords(const Rules &rules)
+{
+    QList<QList<QVariant>> records;
+    QStringList departments = rules.departmentSchedules.keys();
+    departments.sort();
+    for (const QString &department : std::as_const(departments))
+        records << QList<QVariant>{QVariant(), department, QVariant(),
+                                   rules.departmentSchedules.value(department)};
+    QList<int> staff = rules.staffSchedules.keys();
+    std::sort(staff.begin(), staff.end());
+    for (int number : std::as_const(staff))
+        records << QList<QVariant>{QVariant(), QVariant(), qint64(number),
+                                   rules.staffSchedules.value(number)};
+    return records;
+}
+
+} // namespace
+
 Rules readRules(const QString &location)
 {
     // In a folder that cannot be written, the defaults apply to what is missing.
+    // Without kqbc.DB and kqfp.DB there is one school day for all; they are made when stored.
     if (canCreateTables(location))
-        createRuleFiles(location);
+        createMissing(location, {tables::workRules(), tables::calendar()});
     Rules rules;
     if (tableExists(location, tables::workRules().fileName)) {
         const auto store = openDeclaredTable(location, tables::workRules());
@@ -220,6 +450,8 @@ Rules readRules(const QString &location)
                 throw Error(QStringLiteral("%1：%2").arg(recordPlace(*store, last.key), problem));
         }
     }
+    readSchedules(location, rules);
+    readAssignments(location, rules);
     if (tableExists(location, tables::calendar().fileName)) {
         const auto store = openDeclaredTable(location, tables::calendar());
         for (const StoredRecord &record : allRecords(*store))
@@ -228,20 +460,15 @@ Rules readRules(const QString &location)
     return rules;
 }
 
-void writeRules(const QString &location, const Rules &rules)
-{
-    const QString problem = rules.schedule.problem();
-    if (!problem.isEmpty())
-        throw Error(problem);
-    for (const CalendarEntry &entry : rules.calendar) {
-        const QString entryProblem = entry.problem();
-        if (!entryProblem.isEmpty())
-            throw Error(
-                QStringLiteral("%1 %2：%3")
-                    .arg(entry.first.toString(Qt::ISODate), markText(entry.mark), entryProblem));
-    }
-    createRuleFiles(location);
+namespace {
 
+void storeRules(const QString &location, const Rules &rules)
+{
+    createRuleFiles(location);
+    replaceRecords(location, tables::schedules(), scheduleRecords(rules));
+    replaceRecords(location, tables::assignments(), assignmentRecords(rules));
+
+    // kqgz.DB keeps the default school day, for what reads that file alone.
     const auto schedule = openDeclaredTable(location, tables::workRules());
     const QList<QVariant> values = scheduleRecord(rules.schedule);
     const QList<StoredRecord> last =
@@ -275,6 +502,23 @@ void writeRules(const QString &location, const Rules &rules)
         if (!kept.contains(it.key()))
             calendar->remove(it.key());
     }
+}
+
+} // namespace
+
+void writeRules(const QString &location, const Rules &rules)
+{
+    const QString problem = rules.problem();
+    if (!problem.isEmpty())
+        throw Error(problem);
+    for (const CalendarEntry &entry : rules.calendar) {
+        const QString entryProblem = entry.problem();
+        if (!entryProblem.isEmpty())
+            throw Error(
+                QStringLiteral("%1 %2：%3")
+                    .arg(entry.first.toString(Qt::ISODate), markText(entry.mark), entryProblem));
+    }
+    inOneTransaction(location, [&] { storeRules(location, rules); });
 }
 
 } // namespace attendance

@@ -1,5 +1,7 @@
 #include "attendance/summarytable.h"
 
+#include "attendance/rulefiles.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
@@ -170,6 +172,39 @@ QStringList dayRow(const DayDetail &day)
     if (day.overtimeMs > 0)
         text += QStringLiteral("，加班 %1 小时").arg(hoursText(day.overtimeMs));
     return {day.day.toString(Qt::ISODate), time(day.in), time(day.out), text};
+}
+
+QString scheduleText(const Schedule &schedule, bool full)
+{
+    QString text = QStringLiteral("%1 %2–%3，%4")
+                       .arg(schedule.name, timeText(schedule.start), timeText(schedule.end),
+                            weekdaysText(schedule.weekdays));
+    if (full)
+        text += QStringLiteral("，%1，%2")
+                    .arg(judgingText(schedule.judging), punchingText(schedule.punching));
+    return text;
+}
+
+QString rulesText(const MonthSummary &summary, const Rules &rules)
+{
+    if (rules.others.isEmpty()) {
+        const Schedule &s = rules.schedule;
+        return QStringLiteral("作息 %1–%2，午休 %3–%4，迟到宽限 %5 分钟，早退宽限 %6 分钟")
+            .arg(timeText(s.start), timeText(s.end), timeText(s.lunchStart), timeText(s.lunchEnd))
+            .arg(s.lateGraceMinutes)
+            .arg(s.earlyGraceMinutes);
+    }
+    QSet<const Schedule *> used;
+    for (const StaffRow &row : summary.rows)
+        used.insert(&rules.scheduleOf(row.number, row.department));
+    if (used.isEmpty())
+        used.insert(&rules.schedule); // named also when nobody is listed
+    QStringList named;
+    for (const Schedule *s : rules.schedules()) {
+        if (used.contains(s))
+            named << scheduleText(*s);
+    }
+    return QStringLiteral("班次 ") + named.join(QStringLiteral("；"));
 }
 
 QString monthText(const QDate &month)

@@ -50,6 +50,13 @@ bool dayCounts(const SummaryColumn &column, const DayDetail &day);
 // and what was judged ("迟到、缺卡", "请假 2.0 小时", "休息日，加班 4.0 小时").
 QStringList dayRow(const DayDetail &day);
 
+// A schedule as the window names it: "后勤组 07:30–16:30，一二三四五六"; with `full`, how its days
+// are judged and what must be punched follow.
+QString scheduleText(const Schedule &schedule, bool full = false);
+// The rules behind `summary` as its status line names them: the school day as ever while there
+// is one schedule; else each schedule that the summary's staff keep.
+QString rulesText(const MonthSummary &summary, const Rules &rules);
+
 // "2026-11"
 QString monthText(const QDate &month);
 // The month that "2026-11" or "2026-1" names (its first day); a null date when the text names

@@ -104,6 +104,7 @@ SummaryWindow::SummaryWindow(const QString &folder, const QDate &today, QWidget 
     m_tabs->addTab(m_problems, QString());
     layout->addWidget(m_tabs, 1);
     m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
     layout->addWidget(m_status);
 
     connect(m_table, &QTableWidget::cellDoubleClicked, this,
@@ -239,15 +240,9 @@ void SummaryWindow::fill()
     m_problems->horizontalHeader()->setStretchLastSection(true);
     m_tabs->setTabText(1, QStringLiteral("异常记录（%1）").arg(m_summary.problems.size()));
 
-    m_status->setText(
-        QStringLiteral("%1 人；作息 %2–%3，午休 %4–%5，迟到宽限 %6 分钟，早退宽限 %7 分钟")
-            .arg(m_summary.rows.size())
-            .arg(attendance::timeText(m_rules.schedule.start),
-                 attendance::timeText(m_rules.schedule.end),
-                 attendance::timeText(m_rules.schedule.lunchStart),
-                 attendance::timeText(m_rules.schedule.lunchEnd))
-            .arg(m_rules.schedule.lateGraceMinutes)
-            .arg(m_rules.schedule.earlyGraceMinutes));
+    m_status->setText(QStringLiteral("%1 人；%2")
+                          .arg(m_summary.rows.size())
+                          .arg(attendance::rulesText(m_summary, m_rules)));
 }
 
 QList<QStringList> SummaryWindow::daysBehind(int line, int column) const
@@ -276,6 +271,13 @@ void SummaryWindow::showDays(int line, int column)
         QStringLiteral("%1 %2：%3")
             .arg(m_lines[line].name, attendance::monthText(month()), m_columns[column].title));
     auto *layout = new QVBoxLayout(&dialog);
+    auto *schedule = new QLabel(
+        QStringLiteral("班次：") +
+            attendance::scheduleText(
+                m_rules.scheduleOf(m_lines[line].number, m_lines[line].department), true),
+        &dialog);
+    schedule->setObjectName(QStringLiteral("schedule"));
+    layout->addWidget(schedule);
     auto *table = makeTable(&dialog);
     table->setColumnCount(4);
     table->setHorizontalHeaderLabels({QStringLiteral("日期"), QStringLiteral("上班打卡"),

@@ -1,5 +1,7 @@
 #include "attendance/workrules.h"
 
+#include <QStringList>
+
 namespace attendance {
 
 namespace {
@@ -79,16 +81,124 @@ QString markText(CalendarEntry::Mark mark)
     return mark == CalendarEntry::Mark::WorkingDay ? QStringLiteral("班") : QStringLiteral("休");
 }
 
+QString judgingText(Schedule::Judging judging)
+{
+    return judging == Schedule::Judging::ByTime ? QStringLiteral("按时间")
+                                                : QStringLiteral("按出入情况");
+}
+
+QString punchingText(Schedule::Punching punching)
+{
+    switch (punching) {
+    case Schedule::Punching::InOnly:
+        return QStringLiteral("只打上班卡");
+    case Schedule::Punching::Nothing:
+        return QStringLiteral("免打卡");
+    case Schedule::Punching::InAndOut:
+        break;
+    }
+    return QStringLiteral("上下班打卡");
+}
+
+std::optional<Schedule::Judging> judgingFromText(QStringView text)
+{
+    for (auto judging : {Schedule::Judging::ByStatus, Schedule::Judging::ByTime}) {
+        if (text.trimmed() == judgingText(judging))
+            return judging;
+    }
+    return std::nullopt;
+}
+
+std::optional<Schedule::Punching> punchingFromText(QStringView text)
+{
+    for (auto punching :
+         {Schedule::Punching::InAndOut, Schedule::Punching::InOnly, Schedule::Punching::Nothing}) {
+        if (text.trimmed() == punchingText(punching))
+            return punching;
+    }
+    return std::nullopt;
+}
+
+QList<const Schedule *> Rules::schedules() const
+{
+    QList<const Schedule *> all{&schedule};
+    for (const Schedule &other : others)
+        all << &other;
+    return all;
+}
+
+const Schedule *Rules::scheduleNamed(const QString &name) const
+{
+    if (name == schedule.name)
+        return &schedule;
+    for (const Schedule &other : others) {
+        if (other.name == name)
+            return &other;
+    }
+    return nullptr;
+}
+
+const Schedule &Rules::scheduleOf(int staff, const QString &department) const
+{
+    // An assignment to a schedule that is not there (refused when stored) leaves the default.
+    const auto own = staffSchedules.constFind(staff);
+    if (own != staffSchedules.cend()) {
+        if (const Schedule *found = scheduleNamed(*own))
+            return *found;
+    }
+    const auto group = departmentSchedules.constFind(department);
+    if (group != departmentSchedules.cend()) {
+        if (const Schedule *found = scheduleNamed(*group))
+            return *found;
+    }
+    return schedule;
+}
+
+QString Rules::problem() const
+{
+    QStringList names;
+    for (const Schedule *s : schedules()) {
+        if (s->name.trimmed().isEmpty())
+            return QStringLiteral("班次名称不能为空。");
+        if (names.contains(s->name))
+            return QStringLiteral("班次名称“%1”重复。").arg(s->name);
+        names << s->name;
+        const QString why = s->problem();
+        if (!why.isEmpty())
+            return others.isEmpty() ? why : QStringLiteral("班次“%1”：%2").arg(s->name, why);
+    }
+    for (auto it = departmentSchedules.cbegin(); it != departmentSchedules.cend(); ++it) {
+        if (!names.contains(it.value()))
+            return QStringLiteral("部门“%1”的班次“%2”不存在。").arg(it.key(), it.value());
+    }
+    for (auto it = staffSchedules.cbegin(); it != staffSchedules.cend(); ++it) {
+        if (!names.contains(it.value()))
+            return QStringLiteral("员工号 %1 的班次“%2”不存在。").arg(it.key()).arg(it.value());
+    }
+    return {};
+}
+
 int Rules::dayMiddle(int staff) const
 {
-    Q_UNUSED(staff);
-    return (schedule.start + schedule.end) / 2;
+    return scheduleOf(staff, staffDepartments.value(staff)).middle();
 }
 
 bool Rules::isWorkingDay(const QDate &day) const
 {
+    return isWorkingDay(day, schedule);
+}
+
+bool Rules::isWorkingDay(const QDate &day, const Schedule &s) const
+{
     if (!day.isValid())
         return false;
+    if (const auto mark = calendarMark(day))
+        return *mark == CalendarEntry::Mark::WorkingDay;
+    return s.worksOn(day.dayOfWeek());
+}
+
+std::optional<CalendarEntry::Mark> Rules::calendarMark(const QDate &day) const
+{
     const CalendarEntry *decider = nullptr;
     for (const CalendarEntry &entry : calendar) {
         // An entry that cannot be used decides nothing; on equal record numbers (entries not yet
@@ -101,8 +211,8 @@ bool Rules::isWorkingDay(const QDate &day) const
             decider = &entry;
     }
     if (decider)
-        return decider->mark == CalendarEntry::Mark::WorkingDay;
-    return schedule.worksOn(day.dayOfWeek());
+        return decider->mark;
+    return std::nullopt;
 }
 
 QString timeText(int secondsOfDay)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The rules by which a month's attendance is judged: the school day and the calendar of days
 // off and extra working days. Plain values, read from and written to their table files by
@@ -13,10 +15,18 @@ namespace attendance {
 constexpr qint64 kMsPerSecond = 1000;
 constexpr qint64 kMsPerHour = 3600 * kMsPerSecond;
 
-// The school day. Working time is [start, lunchStart) and [lunchEnd, end); lunchStart equal to
-// lunchEnd means no lunch break.
+// A named school day. Working time is [start, lunchStart) and [lunchEnd, end); lunchStart equal
+// to lunchEnd means no lunch break.
 struct Schedule
 {
+    // How a day's punches are read: by their stored 出入情况, or by the time of day (before the
+    // middle of the working day a punch is an in-punch, from it on an out-punch).
+    enum class Judging : quint8 { ByStatus, ByTime };
+    // What must be punched: in and out; the in-punch alone; nothing (every working day that is
+    // not on leave or a trip counts as present).
+    enum class Punching : quint8 { InAndOut, InOnly, Nothing };
+
+    QString name = defaultName();
     int start = 8 * 3600;
     int end = 17 * 3600;
     int lunchStart = 12 * 3600;
@@ -25,11 +35,18 @@ struct Schedule
     int earlyGraceMinutes = 5;
     // Bit d - 1 set for a working weekday d (QDate::dayOfWeek: 1 Monday to 7 Sunday).
     unsigned weekdays = 0x1f;
+    Judging judging = Judging::ByStatus;
+    Punching punching = Punching::InAndOut;
 
-    // The settings above, in their order.
+    // The times above, in their order (those of kqgz.DB's fields).
     enum class Setting { Start, End, LunchStart, LunchEnd, LateGrace, EarlyGrace, Weekdays };
 
+    // The name of the one schedule of a school that has not named any.
+    static QString defaultName() { return QStringLiteral("默认"); }
+
     bool worksOn(int dayOfWeek) const { return (weekdays >> (dayOfWeek - 1)) & 1u; }
+    // Seconds since midnight: a punch judged by time is an in-punch before it.
+    int middle() const { return (start + end) / 2; }
     // The working time of one day: end - start - lunch.
     qint64 dailyMs() const;
     // Why the schedule cannot be used, in words for the clerk; empty when it can: the end not
@@ -61,16 +78,49 @@ struct CalendarEntry
 // The text that stands for a mark in the calendar file and the window: "休" or "班".
 QString markText(CalendarEntry::Mark mark);
 
+// The texts of the judging and punching settings, as stored and as the dialog offers them, and
+// back; the latter give nothing for a text that names none.
+QString judgingText(Schedule::Judging judging);
+QString punchingText(Schedule::Punching punching);
+std::optional<Schedule::Judging> judgingFromText(QStringView text);
+std::optional<Schedule::Punching> punchingFromText(QStringView text);
+
 struct Rules
 {
+    // The default schedule: that of the staff whom no assignment names.
     Schedule schedule;
+    // The other schedules, by distinct names.
+    QList<Schedule> others;
+    // Schedule names by department and by employee number; a person's own overrides his
+    // department's.
+    QHash<QString, QString> departmentSchedules;
+    QHash<int, QString> staffSchedules;
+    // The departments of the staff, so that dayMiddle() finds a department's schedule; filled
+    // by readRules() when a department has a schedule.
+    QHash<int, QString> staffDepartments;
     QList<CalendarEntry> calendar;
 
-    // Whether `day` is a working day: a schedule weekday not marked "休", or a day marked "班".
-    // Where entries overlap, the one stored last (highest record number) decides.
+    // The default schedule, then the others.
+    QList<const Schedule *> schedules() const;
+    // The schedule named `name`; nullptr for none.
+    const Schedule *scheduleNamed(const QString &name) const;
+    // The schedule of the member of staff `staff` of `department`: his own, else his
+    // department's, else the default.
+    const Schedule &scheduleOf(int staff, const QString &department) const;
+    // Why the rules cannot be used, in words for the clerk; empty when they can: a schedule with
+    // a problem (named when there are several), a blank or repeated name, an assignment to a
+    // schedule that is not there.
+    QString problem() const;
+
+    // Whether `day` is a working day of `schedule` (the default when none): one of its weekdays
+    // not marked "休", or a day marked "班". Where entries overlap, the one stored last (highest
+    // record number) decides.
     bool isWorkingDay(const QDate &day) const;
-    // The middle of `staff`'s working day, in seconds since midnight: a punch before it is taken
-    // as coming in, one from it on as going out. One school day for everybody so far.
+    bool isWorkingDay(const QDate &day, const Schedule &schedule) const;
+    // The calendar's mark on `day`; none when no entry covers it.
+    std::optional<CalendarEntry::Mark> calendarMark(const QDate &day) const;
+    // The middle of `staff`'s working day by his schedule, in seconds since midnight: a punch
+    // before it is taken as coming in, one from it on as going out.
     int dayMiddle(int staff) const;
 };
 

@@ -1,6 +1,8 @@
 // The monthly attendance summary over a year (2026) of generated records for 2,000 staff in 20
 // departments: about a million punches, with leave, trips and overtime at a few records per
-// person and month, and the default rules. Each measure runs in a process of its own:
+// person and month, and three schedules given to the departments in turn (the default; six days
+// from 07:30; by the time of day with the in-punch alone). Each measure runs in a process of its
+// own:
 //   - one month, all departments: start to the summary window shown with its table filled
 //     (offscreen), and the reading and computing alone (readRules, readRecords, summarizeMonth);
 //   - all twelve months: readRecords for the year and summarizeMonths, against the sqlite3 shell
@@ -76,6 +78,31 @@ void fill(const QString &dir, const TableDef &def,
     store->declare(def.fields);
     store->load(
         store->insertableFields(), [](qint64, const QString &) { return QString(); }, work);
+}
+
+// Three schedules, each kept by a third of the departments: the default, a six-day week from
+// 07:30 to 16:30, and one judged by the time of day that asks for the in-punch alone.
+void assignSchedules(const QString &dir)
+{
+    attendance::Rules rules = attendance::readRules(dir);
+    rules.schedule = attendance::Schedule();
+    attendance::Schedule sixDays;
+    sixDays.name = QStringLiteral("后勤");
+    sixDays.start = 7 * 3600 + 30 * 60;
+    sixDays.end = 16 * 3600 + 30 * 60;
+    sixDays.weekdays = 0x3f;
+    attendance::Schedule byTime;
+    byTime.name = QStringLiteral("门卫");
+    byTime.judging = attendance::Schedule::Judging::ByTime;
+    byTime.punching = attendance::Schedule::Punching::InOnly;
+    rules.others = {sixDays, byTime};
+    rules.departmentSchedules.clear();
+    rules.staffSchedules.clear();
+    const QList<const attendance::Schedule *> schedules = rules.schedules();
+    for (int d = 1; d <= kDepartments; ++d)
+        rules.departmentSchedules.insert(QStringLiteral("部门%1").arg(d),
+                                         schedules[d % schedules.size()]->name);
+    attendance::writeRules(dir, rules);
 }
 
 // What a member of staff does on a day of the year besides coming and going as usual.
@@ -328,8 +355,9 @@ int main(int argc, char *argv[])
         generate(dir);
         out << QStringLiteral("generated in %1 s\n").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 1);
     }
+    assignSchedules(dir);
     out << QStringLiteral("%1 staff in %2 departments, %3: %4 punches, %5 leave, %6 trips, %7 "
-                          "overtime records; default rules; median of %8 runs, each in a process "
+                          "overtime records; three schedules; median of %8 runs, each in a process "
                           "of its own\n")
                .arg(kStaff)
                .arg(kDepartments)

@@ -132,10 +132,41 @@ const TableDef &clockNumbers()
     return def;
 }
 
+const TableDef &schedules()
+{
+    // A school day as in kqgz.DB under a name, with how its days are judged (判断方式:
+    // "按出入情况" or "按时间") and what must be punched (打卡要求: "上下班打卡", "只打上班卡" or
+    // "免打卡"); 默认 "是" marks the default schedule.
+    static const TableDef def{QStringLiteral("kqbc.DB"),
+                              QList<FieldDef>{recordNumber(), string(QStringLiteral("名称"), 20)} +
+                                  workRules().fields +
+                                  QList<FieldDef>{string(QStringLiteral("判断方式"), 10),
+                                                  string(QStringLiteral("打卡要求"), 10),
+                                                  string(QStringLiteral("默认"), 2)},
+                              {}};
+    return def;
+}
+
+const TableDef &assignments()
+{
+    // A record gives a department (员工号 blank) or a member of staff a schedule by its name.
+    static const TableDef def{QStringLiteral("kqfp.DB"),
+                              {recordNumber(), string(QStringLiteral("部门"), 10),
+                               smallInt(QStringLiteral("员工号")),
+                               string(QStringLiteral("班次"), 20)},
+                              {}};
+    return def;
+}
+
+const QList<TableDef> &ruleFiles()
+{
+    static const QList<TableDef> list{workRules(), calendar(), schedules(), assignments()};
+    return list;
+}
+
 const QList<TableDef> &allFiles()
 {
-    static const QList<TableDef> list =
-        all() + QList<TableDef>{workRules(), calendar(), clockNumbers()};
+    static const QList<TableDef> list = all() + ruleFiles() + QList<TableDef>{clockNumbers()};
     return list;
 }
 

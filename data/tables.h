@@ -21,21 +21,26 @@ const TableDef &attendance(); // cqjl.DB
 const QList<TableDef> &all();
 
 // The rules of the monthly summary, kept beside the five tables.
-const TableDef &workRules(); // kqgz.DB: the school day; the last record is the one in force
-const TableDef &calendar();  // jrap.DB: days off and extra working days
+const TableDef &workRules();   // kqgz.DB: the school day; the last record is the one in force
+const TableDef &calendar();    // jrap.DB: days off and extra working days
+const TableDef &schedules();   // kqbc.DB: named schedules, when a school has more than one
+const TableDef &assignments(); // kqfp.DB: the schedules of departments and of staff
 
 // The clock numbers of staff whose clock machine knows them by another number than their
 // staff number, kept beside the five tables; each 考勤号 (up to nine digits) once.
 const TableDef &clockNumbers(); // kqhm.DB
 
-// The eight table files of a folder: the five, the two of the rules, then the clock numbers.
+// The rule files, in the order above.
+const QList<TableDef> &ruleFiles();
+
+// The ten table files of a folder: the five, the four of the rules, then the clock numbers.
 const QList<TableDef> &allFiles();
 
-// Keeps the eight table files at `location` (a folder; a server holds no files) from being
+// Keeps the ten table files at `location` (a folder; a server holds no files) from being
 // written over by anything the program or the tool writes.
 void protectFiles(const QString &location);
 
-// The declaration of the eight whose file `fileName` names (letter case not minded, extension
+// The declaration of the ten whose file `fileName` names (letter case not minded, extension
 // optional); nullptr for none.
 const TableDef *byFileName(const QString &fileName);
 

@@ -237,7 +237,7 @@ public:
     Records records;
     Rules rules;
 
-private:
+protected:
     static constexpr PunchRecord::Kind In = PunchRecord::Kind::In;
     static constexpr PunchRecord::Kind Out = PunchRecord::Kind::Out;
 
@@ -254,16 +254,94 @@ private:
         for (const auto &[ms, kind] : punches)
             punch(m_nextPunch++, staff, nov(dayOfMonth).toJulianDay(), ms, kind);
     }
-    void ordinaryPunches(int staff)
+    void ordinaryPunches(int staff, const QList<std::pair<int, PunchRecord::Kind>> &punches = {
+                                        {msOf(7, 55), In}, {msOf(17, 5), Out}})
     {
         for (int d = 1; d <= 30; ++d) {
             if (!m_ownDays[staff].contains(d))
-                day(staff, d, {{msOf(7, 55), In}, {msOf(17, 5), Out}});
+                day(staff, d, punches);
         }
     }
 
+private:
     QHash<int, QSet<int>> m_ownDays;
     qint64 m_nextPunch = 1;
+};
+
+// The golden month with more schedules than the school day. The staff above keep the default
+// and their figures; three more each keep another:
+//   401 周八 (后勤组): the department's six-day schedule 后勤, 07:30-16:30 with lunch 12:00-12:30
+//       (8.5 hours) from Monday to Saturday, judged by 出入情况. Working days: the 25 days from
+//       Monday to Saturday less the 11th, 19th and 20th off: 22.
+//   402 吴九 (后勤组): his own schedule 门卫, 07:00-15:00 without lunch and without grace, judged
+//       by the time of day (middle 11:00), the in-punch alone asked for; 19 working days.
+//   403 郑十 (语文组): his own schedule 免打卡, the school day with nothing to punch.
+class NovemberSchedules : public November
+{
+public:
+    NovemberSchedules()
+    {
+        Schedule sixDays = rules.schedule;
+        sixDays.name = QStringLiteral("后勤");
+        sixDays.start = 7 * 3600 + 30 * 60;
+        sixDays.end = 16 * 3600 + 30 * 60;
+        sixDays.lunchEnd = 12 * 3600 + 30 * 60;
+        sixDays.weekdays = 0x3f;
+        Schedule gate;
+        gate.name = QStringLiteral("门卫");
+        gate.start = 7 * 3600;
+        gate.end = 15 * 3600;
+        gate.lunchStart = gate.lunchEnd = 12 * 3600;
+        gate.lateGraceMinutes = gate.earlyGraceMinutes = 0;
+        gate.judging = Schedule::Judging::ByTime;
+        gate.punching = Schedule::Punching::InOnly;
+        Schedule exempt = rules.schedule;
+        exempt.name = QStringLiteral("免打卡");
+        exempt.punching = Schedule::Punching::Nothing;
+        rules.others = {sixDays, gate, exempt};
+        rules.departmentSchedules.insert(QStringLiteral("后勤组"), sixDays.name);
+        rules.staffSchedules.insert(402, gate.name);
+        rules.staffSchedules.insert(403, exempt.name);
+        rules.staffDepartments = {{401, QStringLiteral("后勤组")},
+                                  {402, QStringLiteral("后勤组")},
+                                  {403, QStringLiteral("语文组")}};
+
+        records.staff.append({401, QStringLiteral("周八"), QStringLiteral("后勤组")});
+        records.staff.append({402, QStringLiteral("吴九"), QStringLiteral("后勤组")});
+        records.staff.append({403, QStringLiteral("郑十"), QStringLiteral("语文组")});
+
+        // 401: early on the 2nd (16:20, before 16:25); late on Saturday the 14th (07:36, after
+        // 07:35); absent on Saturday the 21st. Leave 07:30-12:00 on the 16th is 4.5 hours of
+        // his day, which then starts at 12:30: in at 12:40 is late (by the school day it would
+        // be 4 hours and on time). Overtime 1天 on Sunday the 15th is 8.5 hours.
+        day(401, 2, {{msOf(7, 25), In}, {msOf(16, 20), Out}});
+        day(401, 14, {{msOf(7, 36), In}, {msOf(16, 35), Out}});
+        day(401, 16, {{msOf(12, 40), In}, {msOf(16, 35), Out}});
+        day(401, 21, {});
+        ordinaryPunches(401, {{msOf(7, 25), In}, {msOf(16, 35), Out}});
+        records.leave.append(
+            {50, 401, at(nov(16), 7, 30), at(nov(16), 12, 0), QStringLiteral("事假")});
+        records.overtime.append({51, 401, QStringLiteral("1天"), nov(15)});
+
+        // 402 punches once a day, at 06:58, stored as 出: by the time, an in-punch. Late on the
+        // 3rd (07:01 stored 入); on the 4th a lone 15:10 stored 入 is an out-punch, so the
+        // in-punch is missing; absent on the 5th; on the 6th a punch of another kind at 06:50
+        // counts as the in-punch (not a problem), and 13:00 is no early departure.
+        day(402, 3, {{msOf(7, 1), In}});
+        day(402, 4, {{msOf(15, 10), In}});
+        day(402, 5, {});
+        day(402, 6, {{msOf(6, 50), PunchRecord::Kind::Other}, {msOf(13, 0), In}});
+        ordinaryPunches(402, {{msOf(6, 58), Out}});
+
+        // 403 never punches: present on every working day but the 9th (a whole day's leave) and
+        // the 24th (a trip); four hours' leave on the 3rd; 1天 of overtime is 8 hours.
+        records.leave.append(
+            {52, 403, at(nov(9), 8, 0), at(nov(9), 17, 0), QStringLiteral("病假")});
+        records.leave.append(
+            {53, 403, at(nov(3), 8, 0), at(nov(3), 12, 0), QStringLiteral("病假")});
+        records.trips.append({8, 403, nov(24), nov(24)});
+        records.overtime.append({54, 403, QStringLiteral("1天"), nov(14)});
+    }
 };
 
 // A random month and its neighbours: a few staff, a random schedule and calendar, and records
@@ -316,6 +394,8 @@ Schedule RandomMaker::schedule()
     s.lateGraceMinutes = pick(0, 10);
     s.earlyGraceMinutes = pick(0, 10);
     s.weekdays = chance(20) ? unsigned(pick(0, 127)) : 0x1fu;
+    s.judging = chance(30) ? Schedule::Judging::ByTime : Schedule::Judging::ByStatus;
+    s.punching = Schedule::Punching(pick(0, 2));
     return s;
 }
 
@@ -353,6 +433,23 @@ RandomMonths RandomMaker::make()
     QList<int> numbers{1, 2, 3, 4, 5, 6};
     std::shuffle(numbers.begin(), numbers.end(), m_rng);
     m_numbers = numbers.first(pick(1, 4));
+
+    // Schedules of every kind, given to departments and to staff (some not in the staff table).
+    QStringList names{r.rules.schedule.name};
+    for (int i = pick(0, 3); i > 0; --i) {
+        Schedule s = schedule();
+        s.name = QStringLiteral("班次%1").arg(i);
+        names << s.name;
+        r.rules.others << s;
+    }
+    for (const QString &department : departments.first(2)) {
+        if (chance(50))
+            r.rules.departmentSchedules.insert(department, names[pick(0, int(names.size()) - 1)]);
+    }
+    for (int number : numbers) {
+        if (chance(30))
+            r.rules.staffSchedules.insert(number, names[pick(0, int(names.size()) - 1)]);
+    }
     for (int number : m_numbers)
         r.records.staff.append(
             {number, QStringLiteral("员工%1").arg(number), departments[pick(0, 2)]});
@@ -453,7 +550,7 @@ void checkRandomMonths(quint32 seed)
 {
     const RandomMonths r = RandomMaker(seed).make();
     const QString where = QStringLiteral("seed %1").arg(seed);
-    const qint64 dailyMs = r.rules.schedule.dailyMs();
+    QVERIFY2(r.rules.problem().isEmpty(), qPrintable(where));
     const QList<MonthSummary> months =
         summarizeMonths(r.records, r.rules, r.firstMonth, 3, r.today);
     QVERIFY2(months.size() == 3, qPrintable(where));
@@ -480,6 +577,21 @@ void checkRandomMonths(quint32 seed)
         Figures sum;
         for (const StaffRow &row : summary.rows) {
             const Figures &f = row.figures;
+            const Schedule &schedule = r.rules.scheduleOf(row.number, row.department);
+            const qint64 dailyMs = schedule.dailyMs();
+            // Nothing to punch: nobody is absent, late, early or missing a punch. The in-punch
+            // alone: nobody leaves early.
+            if (schedule.punching == Schedule::Punching::Nothing)
+                QVERIFY2(f.absentDays == 0 && f.lateCount == 0 && f.earlyCount == 0 &&
+                             f.missingPunchDays == 0,
+                         qPrintable(at));
+            if (schedule.punching == Schedule::Punching::InOnly)
+                QVERIFY2(f.earlyCount == 0, qPrintable(at));
+            // The working days are the person's weekdays, as the school calendar marks them.
+            int working = 0;
+            for (qint64 d = 0; d < daysCounted; ++d)
+                working += r.rules.isWorkingDay(month.addDays(d), schedule);
+            QVERIFY2(f.workingDays == working, qPrintable(at));
             QVERIFY2(f.workingDays == f.presentDays + f.leaveDays + f.tripDays + f.absentDays,
                      qPrintable(at));
             QVERIFY2(f.workingDays <= daysCounted, qPrintable(at));
@@ -575,6 +687,8 @@ private slots:
     void repeatedOvertime();
     void goldenRowOrderAndDepartments();
     void goldenDaysAddUpToTheRows();
+    void scheduleOfStaff_data();
+    void scheduleOfStaff();
 
     void randomMonths();
 
@@ -643,6 +757,22 @@ void MonthSummaryTest::goldenRows_data()
                                      << figures(23, 0, 0, 0, 23, 0, 0, 0, 0, 1);
     QTest::newRow("205 in December") << QDate(2026, 12, 1) << QDate(2027, 1, 1) << 205
                                      << figures(23, 0, 2, 0, 21, 0, 0, 0, 16, 0, {{annual, 16}});
+
+    // Staff of other schedules (NovemberSchedules).
+    // 401: 22 working days, absent on the 21st; late on the 14th and 16th, early on the 2nd.
+    // To the 18th: the working days 2-7, 9, 10, 12-14, 16-18 (14), all present.
+    QTest::newRow("401 month") << nov(1) << after << 401
+                               << figures(22, 21, 0, 0, 1, 2, 1, 0, 4.5, 8.5, {{personal, 4.5}});
+    QTest::newRow("401 to the 18th")
+        << nov(1) << eighteenth << 401
+        << figures(14, 14, 0, 0, 0, 2, 1, 0, 4.5, 8.5, {{personal, 4.5}});
+    // 402: late on the 3rd, in-punch missing on the 4th, absent on the 5th; never early.
+    QTest::newRow("402 month") << nov(1) << after << 402 << figures(19, 18, 0, 0, 1, 1, 0, 1, 0, 0);
+    // 403: 19 working days: a leave day, a trip day, the other 17 present without a punch.
+    QTest::newRow("403 month") << nov(1) << after << 403
+                               << figures(19, 17, 1, 1, 0, 0, 0, 0, 12, 8, {{sick, 12}});
+    QTest::newRow("403 to the 18th")
+        << nov(1) << eighteenth << 403 << figures(13, 12, 1, 0, 0, 0, 0, 0, 12, 8, {{sick, 12}});
 }
 
 void MonthSummaryTest::goldenRows()
@@ -651,13 +781,19 @@ void MonthSummaryTest::goldenRows()
     QFETCH(QDate, today);
     QFETCH(int, number);
     QFETCH(Figures, expected);
-    const November n;
-    const MonthSummary summary = summarizeMonth(n.records, n.rules, month, today);
-    QCOMPARE(summary.month, month);
-    const auto row = std::find_if(summary.rows.cbegin(), summary.rows.cend(),
-                                  [&](const StaffRow &r) { return r.number == number; });
-    QVERIFY(row != summary.rows.cend());
-    QCOMPARE(row->figures, expected);
+    // The staff of the default schedule keep their figures whatever other staff keep.
+    const November plain;
+    const NovemberSchedules more;
+    for (const November *n : {&plain, static_cast<const November *>(&more)}) {
+        if (n == &plain && number > 400)
+            continue; // not of the plain month
+        const MonthSummary summary = summarizeMonth(n->records, n->rules, month, today);
+        QCOMPARE(summary.month, month);
+        const auto row = std::find_if(summary.rows.cbegin(), summary.rows.cend(),
+                                      [&](const StaffRow &r) { return r.number == number; });
+        QVERIFY(row != summary.rows.cend());
+        QCOMPARE(row->figures, expected);
+    }
 }
 
 void MonthSummaryTest::goldenDays_data()
@@ -702,6 +838,25 @@ void MonthSummaryTest::goldenDays_data()
     QTest::newRow("a lone In on a trip day")          << 102 << 24 << K::Trip << -1 << -1 << "" << day << 0.0 << 0.0;
     QTest::newRow("leave on a trip day")              << 102 << 25 << K::Trip << -1 << -1 << "" << day << 0.0 << 1.5;
     QTest::newRow("a punch of another kind only")     << 206 << 4  << K::Absent << -1 << -1 << "" << day << 0.0 << 0.0;
+    // Staff of other schedules (NovemberSchedules).
+    const QString sixDays = QStringLiteral("07:30-16:30");
+    const QString gate = QStringLiteral("07:00-15:00");
+    QTest::newRow("six days: early by his end")        << 401 << 2  << K::Present << msOf(7, 25) << msOf(16, 20) << "E" << sixDays << 0.0 << 0.0;
+    QTest::newRow("six days: a Saturday, late")        << 401 << 14 << K::Present << msOf(7, 36) << msOf(16, 35) << "L" << sixDays << 0.0 << 0.0;
+    QTest::newRow("six days: 1天 is his 8.5 hours")    << 401 << 15 << K::NotWorking << -1 << -1 << "" << sixDays << 0.0 << 8.5;
+    QTest::newRow("six days: his leave, his lunch")    << 401 << 16 << K::Present << msOf(12, 40) << msOf(16, 35) << "L" << "12:30-16:30" << 4.5 << 0.0;
+    QTest::newRow("six days: a 休 day is off")         << 401 << 19 << K::NotWorking << -1 << -1 << "" << sixDays << 0.0 << 0.0;
+    QTest::newRow("six days: a Saturday absent")       << 401 << 21 << K::Absent << -1 << -1 << "" << sixDays << 0.0 << 0.0;
+    QTest::newRow("by time: 出 in the morning is in")  << 402 << 2  << K::Present << msOf(6, 58) << -1 << "" << gate << 0.0 << 0.0;
+    QTest::newRow("by time: late")                     << 402 << 3  << K::Present << msOf(7, 1) << -1 << "L" << gate << 0.0 << 0.0;
+    QTest::newRow("by time: 入 after the middle is out") << 402 << 4 << K::Present << -1 << msOf(15, 10) << "M" << gate << 0.0 << 0.0;
+    QTest::newRow("in only: no punch")                 << 402 << 5  << K::Absent << -1 << -1 << "" << gate << 0.0 << 0.0;
+    QTest::newRow("by time: another kind counts")      << 402 << 6  << K::Present << msOf(6, 50) << msOf(13, 0) << "" << gate << 0.0 << 0.0;
+    QTest::newRow("a 班 Saturday for everybody")       << 402 << 7  << K::Present << msOf(6, 58) << -1 << "" << gate << 0.0 << 0.0;
+    QTest::newRow("exempt: present without punches")   << 403 << 2  << K::Present << -1 << -1 << "" << day << 0.0 << 0.0;
+    QTest::newRow("exempt: part of a day on leave")    << 403 << 3  << K::Present << -1 << -1 << "" << "13:00-17:00" << 4.0 << 0.0;
+    QTest::newRow("exempt: a whole day's leave")       << 403 << 9  << K::Leave << -1 << -1 << "" << "17:00-08:00" << 8.0 << 0.0;
+    QTest::newRow("exempt: a trip")                    << 403 << 24 << K::Trip << -1 << -1 << "" << day << 0.0 << 0.0;
     // clang-format on
 }
 
@@ -717,7 +872,7 @@ void MonthSummaryTest::goldenDays()
     QFETCH(double, leaveHours);
     QFETCH(double, overtimeHours);
 
-    const November n;
+    const NovemberSchedules n;
     const QList<DayDetail> days =
         dayDetails(n.records, n.rules, nov(1), QDate(2026, 12, 15), number);
     QCOMPARE(days.size(), 30);
@@ -733,6 +888,31 @@ void MonthSummaryTest::goldenDays()
              effective);
     QCOMPARE(d.leaveMs, hours(leaveHours));
     QCOMPARE(d.overtimeMs, hours(overtimeHours));
+}
+
+void MonthSummaryTest::scheduleOfStaff_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<int>("middle");
+
+    QTest::newRow("the default") << 101 << "默认" << 12 * 3600 + 30 * 60;
+    QTest::newRow("a department's") << 401 << "后勤" << 12 * 3600;
+    QTest::newRow("his own over his department's") << 402 << "门卫" << 11 * 3600;
+    QTest::newRow("his own in a department of the default")
+        << 403 << "免打卡" << 12 * 3600 + 30 * 60;
+    QTest::newRow("not in the staff") << 999 << "默认" << 12 * 3600 + 30 * 60;
+}
+
+void MonthSummaryTest::scheduleOfStaff()
+{
+    QFETCH(int, number);
+    QFETCH(QString, schedule);
+    QFETCH(int, middle);
+    const NovemberSchedules n;
+    QCOMPARE(n.rules.scheduleOf(number, n.rules.staffDepartments.value(number)).name, schedule);
+    QCOMPARE(n.rules.dayMiddle(number), middle);
+    QVERIFY(n.rules.problem().isEmpty());
 }
 
 void MonthSummaryTest::goldenProblems_data()
@@ -782,10 +962,15 @@ void MonthSummaryTest::goldenProblems()
 {
     QFETCH(QDate, month);
     QFETCH(QStringList, expected);
-    const November n;
-    // Listed whatever today is.
-    for (const QDate &today : {QDate(2026, 1, 1), QDate(2027, 1, 1)})
-        QCOMPARE(problemLines(summarizeMonth(n.records, n.rules, month, today).problems), expected);
+    // A punch of another kind judged by the time of day (402's) is no problem.
+    const November plain;
+    const NovemberSchedules more;
+    for (const November *n : {&plain, static_cast<const November *>(&more)}) {
+        // Listed whatever today is.
+        for (const QDate &today : {QDate(2026, 1, 1), QDate(2027, 1, 1)})
+            QCOMPARE(problemLines(summarizeMonth(n->records, n->rules, month, today).problems),
+                     expected);
+    }
 }
 
 void MonthSummaryTest::repeatedOvertime_data()
@@ -858,7 +1043,7 @@ void MonthSummaryTest::goldenRowOrderAndDepartments()
 
 void MonthSummaryTest::goldenDaysAddUpToTheRows()
 {
-    const November n;
+    const NovemberSchedules n;
     for (const QDate &today : {nov(18), QDate(2026, 12, 15)}) {
         const MonthSummary summary = summarizeMonth(n.records, n.rules, nov(1), today);
         for (const StaffRow &row : summary.rows) {

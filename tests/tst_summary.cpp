@@ -8,6 +8,7 @@
 #include "attendance/summarywindow.h"
 #include "platform/error.h"
 #include "platform/report/reportlayout.h"
+#include "platform/ui/guard.h"
 #include "tests/testsupport.h"
 #include "tools/tabletool.h"
 
@@ -15,7 +16,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -67,6 +70,10 @@ private slots:
     void rulesDialogRefusesBadInputAndStoresNothing_data();
     void rulesDialogRefusesBadInputAndStoresNothing();
     void rulesDialogStoresWhatItShows();
+    void rulesDialogStoresSchedulesAndAssignments();
+    void rulesDialogRefusesWhatSchedulesCannotTake_data();
+    void rulesDialogRefusesWhatSchedulesCannotTake();
+    void windowNamesTheSchedules();
     void summaryOnPaper();
 };
 
@@ -386,6 +393,174 @@ void SummaryTest::rulesDialogStoresWhatItShows()
     QCOMPARE(stored.calendar[0].first, QDate(2026, 11, 13));
     QCOMPARE(stored.calendar[0].last, QDate(2026, 11, 13));
     QCOMPARE(stored.calendar[0].note, QStringLiteral("校运动会"));
+}
+
+void SummaryTest::rulesDialogStoresSchedulesAndAssignments()
+{
+    AttendanceFolder folder;
+    RulesDialog dialog(folder.path(), readRules(folder.path()));
+    QCOMPARE(dialog.pages()->count(), 3);
+    // A second schedule starts as a copy of the one chosen, under a name of its own.
+    dialog.addSchedule();
+    QCOMPARE(dialog.currentSchedule(), 1);
+    QCOMPARE(dialog.field("name")->text(), QStringLiteral("班次2"));
+    dialog.field("name")->setText("后勤组");
+    dialog.field("start")->setText("07:30");
+    dialog.field("end")->setText("16:30");
+    dialog.findChildren<QCheckBox *>()[5]->setChecked(true); // Saturday
+    dialog.judging()->setCurrentIndex(int(Schedule::Judging::ByTime));
+    dialog.punching()->setCurrentIndex(int(Schedule::Punching::InOnly));
+    dialog.addAssignment(); // of the schedule chosen
+    dialog.assignments()->item(0, 0)->setText("教务处");
+    dialog.addAssignment();
+    dialog.assignments()->item(1, 1)->setText("1001");
+    dialog.assignments()->item(1, 2)->setText("默认");
+    // Back to the first: the second's fields are kept, and a new name follows into the
+    // assignments.
+    dialog.chooseSchedule(0);
+    QCOMPARE(dialog.field("start")->text(), QStringLiteral("08:00"));
+    dialog.field("name")->setText("全校");
+    dialog.chooseSchedule(1);
+    QCOMPARE(dialog.field("start")->text(), QStringLiteral("07:30"));
+    QCOMPARE(dialog.assignments()->item(1, 2)->text(), QStringLiteral("全校"));
+    MessageBoxRecorder boxes;
+    dialog.open();
+    dialog.accept();
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+
+    const Rules stored = readRules(folder.path());
+    QCOMPARE(stored.schedule.name, QStringLiteral("全校"));
+    QCOMPARE(stored.others.size(), 1);
+    const Schedule &second = stored.others[0];
+    QCOMPARE(second.name, QStringLiteral("后勤组"));
+    QCOMPARE(second.start, 7 * 3600 + 30 * 60);
+    QCOMPARE(second.weekdays, 0x3fu);
+    QCOMPARE(second.judging, Schedule::Judging::ByTime);
+    QCOMPARE(second.punching, Schedule::Punching::InOnly);
+    QCOMPARE(stored.departmentSchedules,
+             (QHash<QString, QString>{{QStringLiteral("教务处"), QStringLiteral("后勤组")}}));
+    QCOMPARE(stored.staffSchedules, (QHash<int, QString>{{1001, QStringLiteral("全校")}}));
+
+    // The default chosen anew is stored as such, and the one before may then go.
+    RulesDialog again(folder.path(), stored);
+    again.defaultChoice()->setCurrentIndex(1);
+    again.assignments()->removeRow(1);
+    again.chooseSchedule(0);
+    again.removeSchedule();
+    QCOMPARE(again.scheduleChoice()->count(), 1);
+    again.open();
+    again.accept();
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+    const Rules last = readRules(folder.path());
+    QCOMPARE(last.schedule.name, QStringLiteral("后勤组"));
+    QVERIFY(last.others.isEmpty());
+}
+
+void SummaryTest::rulesDialogRefusesWhatSchedulesCannotTake_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("removing the default") << "remove default"
+                                          << "是默认班次，不能删除";
+    QTest::newRow("removing a schedule assigned") << "remove assigned"
+                                                  << "已分配（分配第 1 行）";
+    QTest::newRow("two of one name") << "same name"
+                                     << "班次名称“默认”重复";
+    QTest::newRow("a blank name") << "blank name"
+                                  << "班次名称不能为空";
+    QTest::newRow("the setting at fault, named with its schedule")
+        << "end before start"
+        << "班次“班次2”：下班时间必须晚于上班时间";
+    QTest::newRow("assigned to no schedule") << "no such schedule"
+                                             << "分配第 1 行：班次“夜班”不存在";
+    QTest::newRow("assigned to nobody") << "nobody"
+                                        << "分配第 1 行：部门和员工号都为空";
+    QTest::newRow("choosing another while a time does not read") << "choose"
+                                                                 << "上班时间：“8点”不是时刻";
+}
+
+void SummaryTest::rulesDialogRefusesWhatSchedulesCannotTake()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    AttendanceFolder folder;
+    RulesDialog dialog(folder.path(), readRules(folder.path()));
+    dialog.addSchedule();
+    dialog.addAssignment();
+    dialog.assignments()->item(0, 0)->setText("教务处");
+    const QByteArray stored = exported(folder, "kqbc.DB") + exported(folder, "kqfp.DB");
+    MessageBoxRecorder boxes;
+    dialog.open();
+    if (action == "remove default") {
+        dialog.chooseSchedule(0);
+        QVERIFY(!guarded([&] { dialog.removeSchedule(); }));
+    } else if (action == "remove assigned") {
+        QVERIFY(!guarded([&] { dialog.removeSchedule(); }));
+    } else if (action == "choose") {
+        dialog.field("start")->setText("8点");
+        dialog.scheduleChoice()->setCurrentIndex(0);
+        // The one chosen stays, with what was typed.
+        QCOMPARE(dialog.scheduleChoice()->currentIndex(), 1);
+        QCOMPARE(dialog.currentSchedule(), 1);
+        QCOMPARE(dialog.field("start")->text(), QStringLiteral("8点"));
+    } else {
+        if (action == "same name")
+            dialog.field("name")->setText("默认");
+        else if (action == "blank name")
+            dialog.field("name")->setText(" ");
+        else if (action == "end before start")
+            dialog.field("end")->setText("07:00");
+        else if (action == "no such schedule")
+            dialog.assignments()->item(0, 2)->setText("夜班");
+        else if (action == "nobody")
+            dialog.assignments()->item(0, 0)->setText("");
+        dialog.accept();
+    }
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.contains(message), qPrintable(boxes.boxes[0].text));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.scheduleChoice()->count(), 2); // nothing removed
+    QCOMPARE(exported(folder, "kqbc.DB") + exported(folder, "kqfp.DB"), stored);
+}
+
+void SummaryTest::windowNamesTheSchedules()
+{
+    NovemberFolder folder;
+    Rules rules = readRules(folder.path());
+    Schedule sixDays = rules.schedule;
+    sixDays.name = QStringLiteral("后勤组");
+    sixDays.start = 7 * 3600 + 30 * 60;
+    sixDays.end = 16 * 3600 + 30 * 60;
+    sixDays.weekdays = 0x3f;
+    Schedule unused = rules.schedule;
+    unused.name = QStringLiteral("门卫");
+    rules.others = {sixDays, unused};
+    rules.staffSchedules = {{2, sixDays.name}};
+    writeRules(folder.path(), rules);
+
+    SummaryWindow window(folder.path(), QDate(2026, 12, 13));
+    // The schedules kept by the month's staff, with their hours and weekdays; not one unused.
+    QCOMPARE(window.findChild<QLabel *>("status")->text(),
+             QStringLiteral(
+                 "2 人；班次 默认 08:00–17:00，一二三四五；后勤组 07:30–16:30，一二三四五六"));
+    // 王芳 works Saturdays: four more working days than 张伟 (the 7th, 14th, 21st, 28th).
+    QCOMPARE(window.summary().rows[1].figures.workingDays,
+             window.summary().rows[0].figures.workingDays + 4);
+
+    // The days behind 王芳's working days name her schedule.
+    auto *table = window.findChild<QTableWidget *>("summary");
+    QString named;
+    QTimer::singleShot(0, [&] {
+        QWidget *days = QApplication::activeModalWidget();
+        QVERIFY(days && days->objectName() == "days");
+        if (const auto *label = days->findChild<QLabel *>("schedule"))
+            named = label->text();
+        days->close();
+    });
+    emit table->cellDoubleClicked(2, 4); // 王芳's line (after 张伟's and his subtotal), 应出勤天数
+    QCOMPARE(named,
+             QStringLiteral("班次：后勤组 07:30–16:30，一二三四五六，按出入情况，上下班打卡"));
 }
 
 void SummaryTest::summaryOnPaper()

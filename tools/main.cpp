@@ -16,9 +16,9 @@ const char kUsage[] = R"(Usage: vantorel-tables COMMAND ...
 
 Creates, fills, imports, exports and checks the table files of Vantorel
 (ryxx.DB staff, ccjl.DB business trips, qjjl.DB leave, jbjl.DB overtime,
-cqjl.DB clock-in and clock-out; kqgz.DB the school day and jrap.DB the
-calendar of the monthly summary; kqhm.DB the clock numbers of staff), and
-writes the monthly summary.
+cqjl.DB clock-in and clock-out; kqgz.DB the school day, jrap.DB the
+calendar, kqbc.DB the schedules and kqfp.DB who keeps which of the monthly
+summary; kqhm.DB the clock numbers of staff), and writes the monthly summary.
 
 The tables can be kept in a database on a PostgreSQL server instead: give
 its connection string (such as "host=office-pc dbname=attendance") in place
@@ -26,10 +26,10 @@ of DIR, and in place of a table file FILE.DB the connection string and the
 table's name (ryxx or ryxx.DB): import CONNINFO ryxx CSV.
 
 Commands:
-  create DIR             create the five empty table files in DIR and the two
+  create DIR             create the five empty table files in DIR and the four
                          rule files with the default rules; files that exist
                          already are named and left untouched
-  sample DIR             create the eight table files in DIR with sample records
+  sample DIR             create the ten table files in DIR with sample records
   import FILE.DB CSV     append the records of a CSV file (header row of field
                          names, dates YYYY-MM-DD, times YYYY-MM-DD HH:MM:SS) to a
                          table file: all of them, or none when a value is bad;

@@ -26,6 +26,8 @@ const char16_t *const kOvertime[] = {u"2小时", u"3小时", u"半天", u"1天",
 
 constexpr int kStaff = 30;
 constexpr int kFirstNumber = 1001;
+// The department that keeps the six-day schedule 后勤组, 07:30 to 16:30.
+constexpr size_t kSixDayDepartment = 6; // 教务处
 
 // A small deterministic generator, so that every sample is the same.
 class Dice
@@ -120,6 +122,19 @@ QList<QList<QVariant>> records(const TableDef &def)
         // The newest teachers enrolled on a clock machine that counts its own numbers.
         for (int i = kStaff - 3; i < kStaff; ++i)
             out.append({202600101 + i, kFirstNumber + i});
+    } else if (table == u"kqbc") {
+        // The school day of kqgz.DB as the default, and a six-day one for the office.
+        out.append({QStringLiteral("默认"), QStringLiteral("08:00"), QStringLiteral("17:00"),
+                    QStringLiteral("12:00"), QStringLiteral("13:00"), 5, 5,
+                    QStringLiteral("一二三四五"), QStringLiteral("按出入情况"),
+                    QStringLiteral("上下班打卡"), QStringLiteral("是")});
+        out.append({QStringLiteral("后勤组"), QStringLiteral("07:30"), QStringLiteral("16:30"),
+                    QStringLiteral("12:00"), QStringLiteral("13:00"), 5, 5,
+                    QStringLiteral("一二三四五六"), QStringLiteral("按出入情况"),
+                    QStringLiteral("上下班打卡"), QVariant()});
+    } else if (table == u"kqfp") {
+        out.append({QString::fromUtf16(kDepartments[kSixDayDepartment]), QVariant(),
+                    QStringLiteral("后勤组")});
     } else if (table == u"cqjl") {
         for (int number : staffWith(dice)) {
             for (int n = 1 + dice.roll(2); n > 0; --n) {
@@ -132,10 +147,15 @@ QList<QList<QVariant>> records(const TableDef &def)
         // on time, now and then late, early, without one of the punches or not there at all,
         // so that the monthly summary has something to show.
         for (QDate day(2026, 11, 1); day.month() == 11; day = day.addDays(1)) {
-            const bool workday = (day.dayOfWeek() <= 5 && day.day() != 13) || day.day() == 21;
-            if (!workday)
-                continue;
             for (int i = 0; i < kStaff; ++i) {
+                const bool sixDays = size_t(i) % std::size(kDepartments) == kSixDayDepartment;
+                const int lastWeekday = sixDays ? 6 : 5;
+                const bool workday =
+                    (day.dayOfWeek() <= lastWeekday && day.day() != 13) || day.day() == 21;
+                if (!workday)
+                    continue;
+                // The six-day schedule starts and ends half an hour earlier.
+                const int shift = sixDays ? -30 : 0;
                 const int number = kFirstNumber + i;
                 const int luck = dice.roll(100);
                 if (luck < 2)
@@ -143,12 +163,12 @@ QList<QList<QVariant>> records(const TableDef &def)
                 if (luck != 2) {
                     const int late = luck < 8 ? 6 + dice.roll(30) : -dice.roll(35);
                     out.append({number, QStringLiteral("入"),
-                                at(day, 8, 0).addSecs(60 * late - dice.roll(60))});
+                                at(day, 8, 0).addSecs(60 * (late + shift) - dice.roll(60))});
                 }
                 if (luck != 3) {
                     const int early = luck >= 96 ? 6 + dice.roll(60) : -dice.roll(40);
                     out.append({number, QStringLiteral("出"),
-                                at(day, 17, 0).addSecs(-60 * early + dice.roll(60))});
+                                at(day, 17, 0).addSecs(60 * (shift - early) + dice.roll(60))});
                 }
             }
         }

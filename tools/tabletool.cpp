@@ -46,7 +46,7 @@ public:
         m_store = openDeclaredTable(table.location, *m_def, table.name);
     }
 
-    // The eight tables' names: their files', or on a server their own.
+    // The ten tables' names: their files', or on a server their own.
     static QStringList names(bool server)
     {
         QStringList names;
@@ -118,8 +118,16 @@ void requireOneColumnNamed(const QStringList &header, int column, const QString 
 
 bool isRuleFile(const TableDef &def)
 {
-    return def.fileName == tables::workRules().fileName ||
-           def.fileName == tables::calendar().fileName;
+    return std::any_of(tables::ruleFiles().cbegin(), tables::ruleFiles().cend(),
+                       [&](const TableDef &rule) { return rule.fileName == def.fileName; });
+}
+
+// A rule file that a folder of the program's earlier versions lacks: without it, one school day
+// holds for all.
+bool isScheduleFile(const TableDef &def)
+{
+    return def.fileName == tables::schedules().fileName ||
+           def.fileName == tables::assignments().fileName;
 }
 
 bool isClockNumbers(const TableDef &def)
@@ -158,7 +166,7 @@ QString missing(const QString &dir, const QString &name)
     return QStringLiteral("Table file '%1' is missing").arg(tableLocation(dir, name));
 }
 
-// The names of the eight tables that exist at `dir`.
+// The names of the ten tables that exist at `dir`.
 QStringList existingTables(const QString &dir)
 {
     QStringList names;
@@ -170,7 +178,7 @@ QStringList existingTables(const QString &dir)
 }
 
 // A digest of each record of a table in key order, of its values' stored text: both engines
-// give the same text for the kinds of the eight tables.
+// give the same text for the kinds of the ten tables.
 using RecordDigest = std::array<char, 20>;
 std::vector<RecordDigest> recordDigests(const OpenTable &table)
 {
@@ -540,6 +548,8 @@ bool check(const QString &dir, QTextStream &out)
             } else if (!isRuleFile(def)) {
                 line(name + QStringLiteral("missing (%1)").arg(path));
                 allGood = false;
+            } else if (isScheduleFile(def)) {
+                line(name + QStringLiteral("missing; one schedule applies to all (%1)").arg(path));
             } else {
                 // Made with the default rules when the summary first reads them.
                 line(name + QStringLiteral("missing; the default rules apply (%1)").arg(path));
@@ -570,9 +580,18 @@ bool check(const QString &dir, QTextStream &out)
     if (rulesThere && allGood) {
         try {
             const attendance::Rules rules = attendance::readRules(dir);
-            line(QStringLiteral("rules: ok, %1-%2, %3 %4")
+            const qsizetype assigned =
+                rules.departmentSchedules.size() + rules.staffSchedules.size();
+            line(QStringLiteral("rules: ok, %1-%2, %3%4 %5")
                      .arg(attendance::timeText(rules.schedule.start),
                           attendance::timeText(rules.schedule.end))
+                     .arg(rules.others.isEmpty() && assigned == 0
+                              ? QString()
+                              : QStringLiteral("%1 schedules, %2 %3, ")
+                                    .arg(rules.others.size() + 1)
+                                    .arg(assigned)
+                                    .arg(assigned == 1 ? QStringLiteral("assignment")
+                                                       : QStringLiteral("assignments")))
                      .arg(rules.calendar.size())
                      .arg(rules.calendar.size() == 1 ? QStringLiteral("calendar entry")
                                                      : QStringLiteral("calendar entries")));

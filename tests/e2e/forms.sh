@@ -187,12 +187,11 @@ click "$preview" 428 17                  # 月考勤汇总
 summary=$(window 月考勤汇总)
 click "$summary" 622 25                  # 考勤规则…
 rules=$(window 考勤规则)
-click "$rules" 300 167                   # 迟到宽限（分钟）
+click "$rules" 300 285                   # 迟到宽限（分钟） on the page 班次
 press ctrl+a; typeText 10
-click "$rules" 427 692                   # 确定
+click "$rules" 427 534                   # 确定
 gone 考勤规则
-# Without a window manager the keys go to the window under the pointer, which the taller
-# dialog left below the summary.
+# Without a window manager the keys go to the window under the pointer: the summary's.
 xdotool mousemove --window "$summary" 500 300
 press Escape                             # closes the summary
 gone 月考勤汇总
