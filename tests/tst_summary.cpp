@@ -399,7 +399,8 @@ void SummaryTest::rulesDialogStoresSchedulesAndAssignments()
 {
     AttendanceFolder folder;
     RulesDialog dialog(folder.path(), readRules(folder.path()));
-    QCOMPARE(dialog.pages()->count(), 3);
+    // 班次, 分配, 校历 and 考勤号.
+    QCOMPARE(dialog.pages()->count(), 4);
     // A second schedule starts as a copy of the one chosen, under a name of its own.
     dialog.addSchedule();
     QCOMPARE(dialog.currentSchedule(), 1);
