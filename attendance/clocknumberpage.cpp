@@ -1,12 +1,10 @@
 #include "attendance/clocknumberpage.h"
 
+#include "attendance/editlist.h"
 #include "platform/error.h"
-#include "platform/ui/guard.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,22 +24,12 @@ ClockNumberPage::ClockNumberPage(const QString &folder, QWidget *parent)
     auto *box =
         new QGroupBox(QStringLiteral("考勤号（考勤机上的编号与员工号不同时填写，最多九位）"), this);
     auto *layout = new QVBoxLayout(box);
-    m_table = new QTableWidget(0, 2, box);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("考勤号"), QStringLiteral("员工号")});
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->verticalHeader()->hide();
+    m_table = editlist::makeList({QStringLiteral("考勤号"), QStringLiteral("员工号")}, box);
     for (const attendance::ClockNumber &n : std::as_const(m_read))
         addRow(n);
     layout->addWidget(m_table);
-    auto *rowButtons = new QHBoxLayout;
-    auto *add = new QPushButton(QStringLiteral("添加"), box);
-    auto *remove = new QPushButton(QStringLiteral("删除"), box);
-    connect(add, &QPushButton::clicked, this, [this] { guarded([this] { addNumber(); }); });
-    connect(remove, &QPushButton::clicked, this, [this] { guarded([this] { removeNumber(); }); });
-    rowButtons->addWidget(add);
-    rowButtons->addWidget(remove);
-    rowButtons->addStretch();
-    layout->addLayout(rowButtons);
+    layout->addLayout(editlist::rowButtons(
+        box, [this] { addNumber(); }, [this] { removeNumber(); }));
     outer->addWidget(box);
 }
 
@@ -58,15 +46,12 @@ void ClockNumberPage::addRow(const attendance::ClockNumber &number)
 void ClockNumberPage::addNumber()
 {
     addRow({});
-    m_table->setCurrentCell(m_table->rowCount() - 1, Clock);
-    m_table->editItem(m_table->item(m_table->rowCount() - 1, Clock));
+    editlist::editLastRow(m_table, Clock);
 }
 
 void ClockNumberPage::removeNumber()
 {
-    const int row = m_table->currentRow();
-    if (row >= 0)
-        m_table->removeRow(row);
+    editlist::removeCurrentRow(m_table);
 }
 
 QList<attendance::ClockNumber> ClockNumberPage::numbers() const

@@ -1,6 +1,7 @@
 #include "attendance/rulesdialog.h"
 
 #include "attendance/clocknumberpage.h"
+#include "attendance/editlist.h"
 #include "attendance/rulefiles.h"
 #include "data/tables.h"
 #include "platform/db/fieldtext.h"
@@ -15,7 +16,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,7 +23,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -45,30 +44,6 @@ const struct
 
 enum CalendarColumn { First, Last, Mark, Note };
 enum AssignmentColumn { Department, Staff, Assigned };
-
-// A row of buttons under a list: 添加 and 删除 running `add` and `remove` in the guard.
-QHBoxLayout *rowButtons(QWidget *parent, const std::function<void()> &add,
-                        const std::function<void()> &remove)
-{
-    auto *row = new QHBoxLayout;
-    auto *addButton = new QPushButton(QStringLiteral("添加"), parent);
-    auto *removeButton = new QPushButton(QStringLiteral("删除"), parent);
-    QObject::connect(addButton, &QPushButton::clicked, parent, [add] { guarded(add); });
-    QObject::connect(removeButton, &QPushButton::clicked, parent, [remove] { guarded(remove); });
-    row->addWidget(addButton);
-    row->addWidget(removeButton);
-    row->addStretch();
-    return row;
-}
-
-QTableWidget *makeList(int columns, const QStringList &titles, QWidget *parent)
-{
-    auto *table = new QTableWidget(0, columns, parent);
-    table->setHorizontalHeaderLabels(titles);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->hide();
-    return table;
-}
 
 QString dateText(const QDate &date)
 {
@@ -130,7 +105,7 @@ QWidget *RulesDialog::schedulePage()
     });
     auto *chosenRow = new QHBoxLayout;
     chosenRow->addWidget(m_chosen, 1);
-    chosenRow->addLayout(rowButtons(
+    chosenRow->addLayout(editlist::rowButtons(
         page, [this] { addSchedule(); }, [this] { removeSchedule(); }));
     choice->addRow(QStringLiteral("班次："), chosenRow);
     choice->addRow(QStringLiteral("默认班次："), m_defaultChoice);
@@ -175,8 +150,8 @@ QWidget *RulesDialog::assignmentPage(const attendance::Rules &rules)
 {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
-    m_assignments = makeList(
-        3, {QStringLiteral("部门"), QStringLiteral("员工号"), QStringLiteral("班次")}, page);
+    m_assignments = editlist::makeList(
+        {QStringLiteral("部门"), QStringLiteral("员工号"), QStringLiteral("班次")}, page);
     m_assignments->setObjectName(QStringLiteral("assignments"));
     QStringList departments = rules.departmentSchedules.keys();
     departments.sort();
@@ -190,7 +165,7 @@ QWidget *RulesDialog::assignmentPage(const attendance::Rules &rules)
                                                 "未分配的员工用默认班次。"),
                                  page));
     layout->addWidget(m_assignments, 1);
-    layout->addLayout(rowButtons(
+    layout->addLayout(editlist::rowButtons(
         page, [this] { addAssignment(); }, [this] { removeAssignment(); }));
     return page;
 }
@@ -199,14 +174,13 @@ QWidget *RulesDialog::calendarPage(const attendance::Rules &rules)
 {
     auto *calendarBox = new QGroupBox(QStringLiteral("校历（休：放假；班：调休上班）"), this);
     auto *calendarLayout = new QVBoxLayout(calendarBox);
-    m_calendar = makeList(4,
-                          {QStringLiteral("开始日期"), QStringLiteral("结束日期"),
-                           QStringLiteral("类型"), QStringLiteral("说明")},
-                          calendarBox);
+    m_calendar = editlist::makeList({QStringLiteral("开始日期"), QStringLiteral("结束日期"),
+                                     QStringLiteral("类型"), QStringLiteral("说明")},
+                                    calendarBox);
     for (const CalendarEntry &entry : rules.calendar)
         addRow(entry);
     calendarLayout->addWidget(m_calendar);
-    calendarLayout->addLayout(rowButtons(
+    calendarLayout->addLayout(editlist::rowButtons(
         calendarBox, [this] { addEntry(); }, [this] { removeEntry(); }));
     return calendarBox;
 }
@@ -366,15 +340,12 @@ void RulesDialog::addAssignmentRow(const QString &department, const QString &sta
 void RulesDialog::addAssignment()
 {
     addAssignmentRow(QString(), QString(), m_schedules[m_current].name);
-    m_assignments->setCurrentCell(m_assignments->rowCount() - 1, Department);
-    m_assignments->editItem(m_assignments->item(m_assignments->rowCount() - 1, Department));
+    editlist::editLastRow(m_assignments, Department);
 }
 
 void RulesDialog::removeAssignment()
 {
-    const int row = m_assignments->currentRow();
-    if (row >= 0)
-        m_assignments->removeRow(row);
+    editlist::removeCurrentRow(m_assignments);
 }
 
 void RulesDialog::addRow(const CalendarEntry &entry)
@@ -399,15 +370,12 @@ void RulesDialog::addEntry()
     entry.first = currentLocaleSettings().currentDate();
     entry.last = entry.first;
     addRow(entry);
-    m_calendar->setCurrentCell(m_calendar->rowCount() - 1, First);
-    m_calendar->editItem(m_calendar->item(m_calendar->rowCount() - 1, First));
+    editlist::editLastRow(m_calendar, First);
 }
 
 void RulesDialog::removeEntry()
 {
-    const int row = m_calendar->currentRow();
-    if (row >= 0)
-        m_calendar->removeRow(row);
+    editlist::removeCurrentRow(m_calendar);
 }
 
 attendance::Rules RulesDialog::rules() const
