@@ -149,7 +149,7 @@ Assignment readAssignment(const QList<QVariant> &values, int *field)
         throw Error(QStringLiteral("班次为空。"));
     if (!values.value(AssignedStaff).isNull())
         assignment.staff = int(values.value(AssignedStaff).toLongLong());
-    assignment.department = values.value(AssignedDepartment).toString();
+    assignment.department = values.value(AssignedDepartment).toString().trimmed();
     *field = AssignedDepartment;
     if (!assignment.staff && assignment.department.trimmed().isEmpty())
         throw Error(QStringLiteral("部门和员工号都为空。"));

@@ -146,7 +146,8 @@ const Schedule &Rules::scheduleOf(int staff, const QString &department) const
         if (const Schedule *found = scheduleNamed(*own))
             return *found;
     }
-    const auto group = departmentSchedules.constFind(department);
+    // Spaces around a department's name are not seen in a window, so they do not tell two apart.
+    const auto group = departmentSchedules.constFind(department.trimmed());
     if (group != departmentSchedules.cend()) {
         if (const Schedule *found = scheduleNamed(*group))
             return *found;

@@ -913,6 +913,9 @@ void MonthSummaryTest::scheduleOfStaff()
     QCOMPARE(n.rules.scheduleOf(number, n.rules.staffDepartments.value(number)).name, schedule);
     QCOMPARE(n.rules.dayMiddle(number), middle);
     QVERIFY(n.rules.problem().isEmpty());
+    // A space typed after the department's name in the staff table is not seen in any window.
+    QCOMPARE(n.rules.scheduleOf(number, n.rules.staffDepartments.value(number) + u' ').name,
+             schedule);
 }
 
 void MonthSummaryTest::goldenProblems_data()

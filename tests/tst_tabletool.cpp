@@ -450,6 +450,10 @@ void TableToolTest::refusedImportChangesNothing_data()
         << "kqbc.DB"
         << "名称,判断方式\n后勤组,按时间\n夜班,按天气\n"
         << "line 3, field '判断方式': 判断方式“按天气”应为“按出入情况”或“按时间”。";
+    QTest::newRow("schedule of a name taken")
+        << "kqbc.DB"
+        << "名称,上班时间\n后勤组,07:30\n门卫,07:00\n后勤组,07:00\n"
+        << "line 4, field '名称': 班次名称“后勤组”重复。";
     QTest::newRow("assignment to nobody") << "kqfp.DB"
                                           << "部门,员工号,班次\n教务处,,后勤组\n,,后勤组\n"
                                           << "line 3, field '部门': 部门和员工号都为空。";
@@ -734,6 +738,18 @@ void TableToolTest::punchesFromTheCommandLine_data()
                                     << "导入了 1 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 "
                                        "条。出入按时间判断：按所选。\n"
                                     << 1;
+    // A log's status said to be no column at all: judged by time, and nothing else will do.
+    QTest::newRow("log without its status")
+        << "cqjl.DB" << QByteArray("1\t2026-11-02 08:00:00\t1\n") << QStringList{"--inout", "none"}
+        << 0
+        << "导入了 1 条打卡记录；已有而跳过 0 条，60 秒内重复而合并 0 "
+           "条。出入按时间判断：按所选。\n"
+        << 1;
+    QTest::newRow("log without its status, by status")
+        << "cqjl.DB" << QByteArray("1\t2026-11-02 08:00:00\t1\n")
+        << QStringList{"--inout", "none", "--kinds", "status"} << 1
+        << "vantorel-tables: --inout none 不能和 --kinds status 一起用：没有出入状态可按\n"
+        << 0;
     QTest::newRow("wrong kinds") << "cqjl.DB" << log << QStringList{"--kinds", "both"} << 2
                                  << "--kinds 只能是 auto、status 或 time，不是 both" << 0;
     QTest::newRow("unknown staff refused")
@@ -776,10 +792,10 @@ void TableToolTest::punchesFromTheCommandLine_data()
     QTest::newRow("column not in the header")
         << "cqjl.DB" << QByteArray("员工号,时间\n1,2026-11-02 08:00\n")
         << QStringList{"--staff", "工号"} << 1
-        << "--staff 工号：CSV 文件没有这一列；它的列是 员工号、时间" << 0;
+        << "--staff 工号：文件没有这一列；它的列是 员工号、时间" << 0;
     QTest::newRow("column number beyond the header")
         << "cqjl.DB" << QByteArray("员工号,时间\n1,2026-11-02 08:00\n")
-        << QStringList{"--date", "3"} << 1 << "--date 3：CSV 文件没有这一列" << 0;
+        << QStringList{"--date", "3"} << 1 << "--date 3：文件没有这一列" << 0;
     QTest::newRow("no staff column found")
         << "cqjl.DB" << QByteArray("who,when\n1,2026-11-02 08:00\n")
         << QStringList{"--format", "csv"} << 1

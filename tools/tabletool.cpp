@@ -75,7 +75,7 @@ QString headerText(const QStringList &header)
     return titles.join(QStringLiteral("、"));
 }
 
-// The column of a CSV header that `text` names: its title (letter case not minded) or its
+// The column of a file's header that `text` names: its title (letter case not minded) or its
 // number counted from 1; -1 for "none" where that is allowed.
 int headerColumn(const QStringList &header, const QString &text, const char *option,
                  bool noneAllowed)
@@ -95,7 +95,7 @@ int headerColumn(const QStringList &header, const QString &text, const char *opt
         if (header[i].compare(text.trimmed(), Qt::CaseInsensitive) == 0)
             return int(i);
     }
-    throw Error(QStringLiteral("%1 %2：CSV 文件没有这一列；它的列是 %3")
+    throw Error(QStringLiteral("%1 %2：文件没有这一列；它的列是 %3")
                     .arg(QLatin1StringView(option), text, headerText(header)));
 }
 
@@ -356,6 +356,14 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
     const bool clockNumbers = isClockNumbers(table.def());
     const QSet<int> staff =
         clockNumbers ? attendance::staffNumbers(tableName.location) : QSet<int>();
+    // A schedule's name is how assignments find it: one the table or the file has already would
+    // make the rules unreadable.
+    const bool schedules = table.def().fileName == tables::schedules().fileName;
+    QSet<QString> scheduleNames;
+    if (schedules) {
+        for (const StoredRecord &stored : table.store().fetch(0, true, table.store().count(), 0))
+            scheduleNames.insert(stored.values.value(1).toString());
+    }
     const auto checkRecord = [&](qint64 line, const fieldtext::StoredValue *values) {
         QList<QVariant> record(table.def().fields.size());
         for (qsizetype i = 0; i < fields.size(); ++i)
@@ -367,8 +375,13 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
             problem = attendance::RuleProblem{1, QStringLiteral("员工号是空的")};
         else // a blank number is out of range, as 0 is
             problem = attendance::clockNumberProblem({record[0].toInt(), record[1].toInt()}, staff);
+        if (!problem && schedules && scheduleNames.contains(record[1].toString()))
+            problem = attendance::RuleProblem{
+                1, QStringLiteral("班次名称“%1”重复。").arg(record[1].toString())};
         if (problem)
             throw Error(where(line, table.def().fields[problem->field].name) + problem->what);
+        if (schedules)
+            scheduleNames.insert(record[1].toString());
     };
     qint64 count = 0;
     table.store().load(indexes, where, [&](TableStore::Loader &loader) {
@@ -459,8 +472,15 @@ attendance::PunchImportResult importPunches(const Table &table, const QString &p
     }
     if (c.time >= 0 && c.date < 0)
         throw Error(QStringLiteral("--time 要和 --date 一起用"));
-    return attendance::importPunches(table.location, file, layout, options.skipUnknownStaff,
-                                     options.kinds);
+    // A log whose status is said to be no column: its punches are judged by their time.
+    attendance::PunchKinds kinds = options.kinds;
+    if (!csv && c.inOut < 0 && options.inOut == u"none") {
+        if (kinds == attendance::PunchKinds::Status)
+            throw Error(
+                QStringLiteral("--inout none 不能和 --kinds status 一起用：没有出入状态可按"));
+        kinds = attendance::PunchKinds::Time;
+    }
+    return attendance::importPunches(table.location, file, layout, options.skipUnknownStaff, kinds);
 }
 
 ClockNumbersResult importClockNumbers(const QString &dir, const QString &csvFile)
