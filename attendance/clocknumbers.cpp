@@ -1,5 +1,6 @@
 #include "attendance/clocknumbers.h"
 
+#include "attendance/punchfile.h"
 #include "data/tables.h"
 #include "platform/db/csv.h"
 #include "platform/db/fieldtext.h"
@@ -16,21 +17,6 @@
 namespace attendance {
 
 namespace {
-
-// A clock number read from text: 1 to kMostClockNumber, digits only; -1 when it is not one.
-int clockFromText(QByteArrayView text)
-{
-    text = text.trimmed();
-    if (text.isEmpty() || text.size() > 9)
-        return -1;
-    int n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n >= 1 ? n : -1;
-}
 
 // A whole number as stored (a storage gives it as a number or as its text); none when blank.
 std::optional<int> number(const FieldDef &field, const fieldtext::StoredValue &value)
@@ -181,8 +167,8 @@ QList<ClockNumber> clockNumbersFromCsv(QIODevice &csv)
             return size_t(column) < fields.size() ? QByteArrayView(fields[size_t(column)]).trimmed()
                                                   : QByteArrayView();
         };
-        const int clock = clockFromText(at(clockColumn));
-        if (clock < 0) {
+        const int clock = clockNumberFromText(at(clockColumn));
+        if (clock < 1) {
             throw Error(QStringLiteral("第 %1 行：考勤号“%2”不是 1 到 %3 的整数")
                             .arg(line)
                             .arg(fieldtext::excerpt(QString::fromUtf8(at(clockColumn))))

@@ -362,10 +362,8 @@ private:
         text = trimmed(text);
         if (text.isEmpty())
             return QStringLiteral("员工号是空的");
-        if (isNumber(text) && text.size() <= 9) {
-            number = 0;
-            for (const char digit : text)
-                number = number * 10 + (digit - '0');
+        if (const int clock = clockNumberFromText(text); clock >= 0) {
+            number = clock;
             return QString();
         }
         try {
@@ -401,6 +399,14 @@ FilePunch::Kind kindOfStatus(quint8 status)
     default:
         return FilePunch::Kind::Unknown;
     }
+}
+
+int clockNumberFromText(QByteArrayView text)
+{
+    text = trimmed(text);
+    qsizetype at = 0;
+    const int n = digits(text, at, 1, 9);
+    return at == text.size() ? n : -1;
 }
 
 qint64 dateFromText(QByteArrayView text)

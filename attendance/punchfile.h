@@ -115,6 +115,9 @@ void readPunchFile(QIODevice &file, const PunchFileLayout &layout,
 // it does not read or names no day or time that exists. The date as its Julian day, the time
 // in seconds of the day, both as FilePunch::at counts them.
 qint64 dateFromText(QByteArrayView text);
+// A number of one to nine digits (a clock number's form) read from text, with blanks around it;
+// -1 when the text is not one.
+int clockNumberFromText(QByteArrayView text);
 qint64 timeFromText(QByteArrayView text);
 qint64 dateTimeFromText(QByteArrayView text);
 
