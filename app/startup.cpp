@@ -8,7 +8,7 @@
 #include "forms/unit5.h"
 #include "forms/unit8.h"
 #include "forms/unit9.h"
-#include "platform/db/pgsession.h"
+#include "platform/db/storageengine.h"
 #include "platform/db/tdataset.h"
 #include "platform/files/outputfile.h"
 #include "platform/ui/passworddialog.h"
@@ -18,7 +18,7 @@
 void CreateModules(TApplication &app)
 {
     // A database server that wants a password libpq does not know asks the user for it.
-    PgSession::setPasswordPrompt(askPassword);
+    setCredentialPrompt(askPassword);
     // The files the windows write say what went wrong in the clerk's language.
     setMessageLanguage(MessageLanguage::Chinese);
 

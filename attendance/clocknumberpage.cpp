@@ -1,7 +1,7 @@
 #include "attendance/clocknumberpage.h"
 
 #include "attendance/editlist.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

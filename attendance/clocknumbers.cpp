@@ -2,11 +2,11 @@
 
 #include "attendance/punchfile.h"
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/csv.h"
 #include "platform/db/fieldtext.h"
 #include "platform/db/tablestore.h"
 #include "platform/db/textreader.h"
-#include "platform/error.h"
 
 #include <QSet>
 #include <algorithm>

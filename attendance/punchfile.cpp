@@ -1,9 +1,9 @@
 #include "attendance/punchfile.h"
 
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/csv.h"
 #include "platform/db/fieldtext.h"
-#include "platform/error.h"
 
 #include <QDate>
 #include <QIODevice>

@@ -3,10 +3,10 @@
 #include "attendance/clocknumbers.h"
 #include "attendance/rulefiles.h"
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/querystore.h"
 #include "platform/db/tabledef.h"
 #include "platform/db/tablestore.h"
-#include "platform/error.h"
 
 #include <QDate>
 #include <QDateTime>

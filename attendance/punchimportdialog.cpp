@@ -1,6 +1,6 @@
 #include "attendance/punchimportdialog.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/ui/guard.h"
 
 #include <QCheckBox>

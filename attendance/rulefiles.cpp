@@ -1,9 +1,9 @@
 #include "attendance/rulefiles.h"
 
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/tabledef.h"
 #include "platform/db/tablestore.h"
-#include "platform/error.h"
 
 #include <QHash>
 #include <QSet>

@@ -4,10 +4,10 @@
 #include "attendance/editlist.h"
 #include "attendance/rulefiles.h"
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/fieldtext.h"
 #include "platform/db/localesettings.h"
 #include "platform/db/tabledef.h"
-#include "platform/error.h"
 #include "platform/ui/guard.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "attendance/summaryexport.h"
 
 #include "attendance/summarytable.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/files/outputfile.h"
 
 #include <QFile>

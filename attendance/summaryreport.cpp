@@ -1,6 +1,6 @@
 #include "attendance/summaryreport.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/report/tqrband.h"
 
 namespace {

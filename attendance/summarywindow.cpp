@@ -6,7 +6,7 @@
 #include "attendance/summaryexport.h"
 #include "attendance/summaryreport.h"
 #include "data/tables.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/files/outputfile.h"
 #include "platform/report/pagestore.h"
 #include "platform/report/printing.h"

@@ -8,12 +8,12 @@
 // files live on where the temporary folder is in memory.
 #include "bench/runchild.h"
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/isotext.h"
-#include "platform/db/sqlite.h"
-#include "platform/db/tablefile.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
+#include "platform/storage/sqlite/sqlite.h"
+#include "platform/storage/sqlite/tablefile.h"
 #include "tools/tabletool.h"
 
 #include <QCoreApplication>

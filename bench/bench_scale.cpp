@@ -6,12 +6,12 @@
 //   bench_scale [ROWS]      (default 1000000)
 #include "bench/runchild.h"
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/localesettings.h"
-#include "platform/db/sqlite.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
+#include "platform/storage/sqlite/sqlite.h"
 #include "tools/tabletool.h"
 
 #include <QCoreApplication>

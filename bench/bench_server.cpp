@@ -12,12 +12,12 @@
 //   bench_server [ROUNDS [PEOPLE]]   (default 200 posts; 100 people, 10,000 report rows each)
 #include "bench/runchild.h"
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/fieldkind.h"
-#include "platform/db/pgsession.h"
 #include "platform/db/querystore.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
+#include "platform/storage/postgres/pgsession.h"
 #include "tools/tabletool.h"
 
 #include <QCoreApplication>
@@ -105,7 +105,7 @@ void measureWalk(const QString &server, int people, QTextStream &out)
         timer.start();
         const auto store = openQueryStore(server, statement);
         QList<FieldDef> fields;
-        for (const tablefile::StoredField &c : store->columns())
+        for (const StoredField &c : store->columns())
             fields << FieldDef{c.name, c.kind, 255};
         rows = 0;
         while (store->step()) {

@@ -1,7 +1,7 @@
 #include "bench/joindata.h"
 
 #include "data/tables.h"
-#include "platform/db/sqlite.h"
+#include "platform/storage/sqlite/sqlite.h"
 #include "tools/tabletool.h"
 
 #include <QDir>

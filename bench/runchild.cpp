@@ -1,9 +1,9 @@
 #include "bench/runchild.h"
 
+#include "platform/core/error.h"
 #include "platform/db/isotext.h"
-#include "platform/db/pgsession.h"
-#include "platform/db/sqlite.h"
-#include "platform/error.h"
+#include "platform/storage/postgres/pgsession.h"
+#include "platform/storage/sqlite/sqlite.h"
 #include "tools/tabletool.h"
 
 #include <QCoreApplication>

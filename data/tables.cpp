@@ -1,6 +1,6 @@
 #include "data/tables.h"
 
-#include "platform/db/pgsession.h"
+#include "platform/db/storageengine.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
 #include "platform/files/outputfile.h"
@@ -172,7 +172,7 @@ const QList<TableDef> &allFiles()
 
 void protectFiles(const QString &location)
 {
-    if (isServerLocation(location))
+    if (!tablesAreFiles(location))
         return;
     QStringList names;
     for (const TableDef &def : allFiles())

@@ -1,6 +1,6 @@
 #include "data/unit6.h"
 
-#include "platform/db/pgsession.h"
+#include "platform/db/storageengine.h"
 #include "platform/ui/messagebox.h"
 
 #include "data/tables.h"
@@ -117,7 +117,8 @@ QString TData1::databaseLocation(const QString &programFolder, QString *warning)
     // A file beside the program is read by anyone who can read the program, and a variable is
     // often set in a launcher or script that others read: the password goes where libpq keeps
     // its own, one rule for both.
-    if (PgSession::holdsPassword(server)) {
+    const std::optional<QString> withoutSecrets = redactedLocation(server);
+    if (withoutSecrets && *withoutSecrets != server) {
         if (warning) {
             *warning = QStringLiteral("%1 holds a password for the database server; it is not "
                                       "used. Keep it in the password file of PostgreSQL "
@@ -125,7 +126,7 @@ QString TData1::databaseLocation(const QString &programFolder, QString *warning)
                                       "or type it when the server asks for it.")
                            .arg(source);
         }
-        return PgSession::withoutPassword(server).value_or(server);
+        return *withoutSecrets;
     }
     return server;
 }

@@ -1,9 +1,9 @@
 #include "forms/trecordform.h"
 
+#include "platform/core/error.h"
 #include "platform/db/tdataset.h"
 #include "platform/db/tdatasource.h"
 #include "platform/dbui/tdbgrid.h"
-#include "platform/error.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/messagebox.h"
 

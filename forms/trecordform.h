@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/core/referrer.h"
 #include "platform/db/tdatasource.h"
-#include "platform/referrer.h"
 #include "platform/ui/tform.h"
 
 #include <QPointer>

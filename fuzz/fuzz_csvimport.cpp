@@ -2,8 +2,8 @@
 // stopped, and the table file stays intact either way.
 #include "data/tables.h"
 #include "fuzz/fuzzsupport.h"
-#include "platform/db/tablefile.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
+#include "platform/storage/sqlite/tablefile.h"
 #include "tools/tabletool.h"
 
 #include <QBuffer>

@@ -3,12 +3,12 @@
 // and so must its ISO text, in every locale. The strict conversion straight from UTF-8 (the
 // import's) must store what the conversion through QString stores, or refuse alike.
 #include "fuzz/fuzzsupport.h"
+#include "platform/core/error.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/fieldtext.h"
 #include "platform/db/gbk.h"
 #include "platform/db/isotext.h"
 #include "platform/db/localesettings.h"
-#include "platform/error.h"
 
 #include <QDateTime>
 #include <QLocale>

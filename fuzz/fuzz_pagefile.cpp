@@ -1,7 +1,7 @@
 // A saved report file as anyone may hand it over: it loads or is refused with an Error, and what
 // loads draws and saves again to a file that loads as the same pages.
 #include "fuzz/fuzzsupport.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/report/pagepainter.h"
 #include "platform/report/pagestore.h"
 

@@ -9,8 +9,8 @@
 #include "attendance/punchimport.h"
 #include "data/tables.h"
 #include "fuzz/fuzzsupport.h"
+#include "platform/core/error.h"
 #include "platform/db/tablestore.h"
-#include "platform/error.h"
 #include "tools/tabletool.h"
 
 #include <QBuffer>

@@ -2,9 +2,9 @@
 // be walked, or the open is refused with an Error. Nothing may crash or hang.
 #include "data/tables.h"
 #include "fuzz/fuzzsupport.h"
+#include "platform/core/error.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
 
 #include <QFile>
 #include <QTemporaryDir>

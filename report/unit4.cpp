@@ -1,7 +1,7 @@
 #include "report/unit4.h"
 
+#include "platform/core/error.h"
 #include "platform/db/tdataset.h"
-#include "platform/error.h"
 
 TQuickReport4 *QuickReport4 = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/referrer.h"
+#include "platform/core/referrer.h"
 #include "platform/report/tquickrep.h"
 #include "report/datasetreportsource.h"
 

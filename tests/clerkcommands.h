@@ -10,9 +10,9 @@
 //
 // The answer is one line: "ok"; for show "shown TAB key TAB state TAB the fields' texts joined
 // by |"; or "wrong TAB -1 TAB message" when the dataset refuses.
+#include "platform/core/error.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
 
 #include <QStringList>
 

@@ -4,10 +4,10 @@
 //
 //   crash_child FOLDER SEED
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/isotext.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
 
 #include <QDateTime>
 #include <cstdio>

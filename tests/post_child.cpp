@@ -16,11 +16,11 @@
 //
 //   post_child edit FOLDER
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/fieldtext.h"
 #include "platform/db/localesettings.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
 #include "tests/clerkcommands.h"
 
 #include <QDateTime>

@@ -1,10 +1,10 @@
 // A program killed at any moment while it posts records leaves a table file that holds every
 // record whose Post had returned, as posted, and nothing half-written.
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/isotext.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
 #include "tests/testsupport.h"
 
 #include <QElapsedTimer>

@@ -4,11 +4,12 @@
 #include "tests/testsupport.h"
 
 #include "data/tables.h"
-#include "platform/db/pgsession.h"
+#include "platform/core/error.h"
+#include "platform/db/storageengine.h"
 #include "platform/db/tablestore.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
+#include "platform/storage/postgres/pgsession.h"
 #include "tools/tabletool.h"
 
 #include <QBuffer>
@@ -196,7 +197,7 @@ void FailoverTest::postAcrossASwitch()
         QCoreApplication::processEvents();
     if (duringSwitch) {
         const QString error = errorOf(post);
-        QVERIFY2(error.contains(PgSession::named(folder.path()) +
+        QVERIFY2(error.contains(describeLocation(folder.path()) +
                                 QStringLiteral(": the connection was lost, and connecting again "
                                                "failed: ")),
                  qPrintable(error));

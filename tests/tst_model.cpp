@@ -3,12 +3,13 @@
 // run that still shows one, printed with its seed.
 #include "data/tables.h"
 #include "forms/trecordform.h"
+#include "platform/core/error.h"
 #include "platform/db/localesettings_p.h"
-#include "platform/db/sqlite.h"
+#include "platform/db/sqltext.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
+#include "platform/storage/sqlite/sqlite.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>
@@ -847,7 +848,7 @@ void perform(Form &form, const AttendanceFolder &other, const Step &s)
     const QString file = subject->def->fileName;
     const QString employee = QString::number(s.value.toLongLong());
     const QString key = QString::number(s.number ? s.number : t.currentKey());
-    const QString employeeField = sqlite::quoted(fieldDef(subject->employee).name);
+    const QString employeeField = sqltext::quoted(fieldDef(subject->employee).name);
     switch (s.op) {
     case Op::Append:
         return t.Append();
@@ -894,7 +895,7 @@ void perform(Form &form, const AttendanceFolder &other, const Step &s)
     case Op::OtherInsert:
         return other.sql(file, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, '外')")
                                    .arg(table, employeeField,
-                                        sqlite::quoted(fieldDef(subject->box).name), employee));
+                                        sqltext::quoted(fieldDef(subject->box).name), employee));
     case Op::OtherDelete:
         return other.sql(
             file,
@@ -919,7 +920,7 @@ QStringList storedRows(const AttendanceFolder &folder)
     const QString key = folder.keyColumn(file);
     QStringList names;
     for (const FieldDef &f : subject->def->fields)
-        names << sqlite::quoted(f.name);
+        names << sqltext::quoted(f.name);
     QStringList rows;
     for (const QStringList &row :
          folder.rows(file, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")

@@ -1,9 +1,9 @@
 // The report's preview window: its tool bar, zoom, paging, status bar, the layout while it is
 // shown, closing it early, saving, loading, PDF export, printer setup and printing.
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/tfield.h"
 #include "platform/db/tquery.h"
-#include "platform/error.h"
 #include "platform/report/pagestore.h"
 #include "platform/report/previewwindow_p.h"
 #include "platform/report/printing.h"

@@ -9,8 +9,8 @@
 #include "attendance/rulefiles.h"
 #include "attendance/rulesdialog.h"
 #include "attendance/summarywindow.h"
-#include "platform/db/pgsession.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
+#include "platform/storage/postgres/pgsession.h"
 #include "tests/testsupport.h"
 #include "tools/tabletool.h"
 

@@ -1,12 +1,13 @@
 // The report query: the join of the five table files run by SQLite, its fields, its walk and
 // count, its failures, fresh runs after Close and Open, and refused changes.
 #include "data/unit6.h"
-#include "platform/db/pgsession.h"
-#include "platform/db/sqlite.h"
+#include "platform/core/error.h"
+#include "platform/db/sqltext.h"
+#include "platform/db/storageengine.h"
 #include "platform/db/tfield.h"
 #include "platform/db/tquery.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
+#include "platform/storage/sqlite/sqlite.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>
@@ -426,9 +427,9 @@ void QueryTest::openingFails()
     data.chucai->Open();
     // A server names a missing table its own way.
     if (folder.onServer() && content.isEmpty() && !message.isEmpty())
-        message = PgSession::forServer(folder.path())
-                      ->message(QStringLiteral("relation \"%1\" does not exist")
-                                    .arg(QFileInfo(file).completeBaseName()));
+        message =
+            describeLocation(folder.path()) + QStringLiteral(": relation \"%1\" does not exist")
+                                                  .arg(QFileInfo(file).completeBaseName());
     QCOMPARE(errorOf([&] { data.Query1->Open(); }), QString(message).replace("%1", folder.path()));
     QCOMPARE(data.Query1->Active(), message.isEmpty());
     QCOMPARE(data.chucai->State(), DataSetState::Browse);
@@ -570,7 +571,7 @@ void QueryTest::tableNamesOfAStatement()
 {
     QFETCH(QString, sql);
     QFETCH(QStringList, names);
-    QCOMPARE(sqlite::tableNames(sql), names);
+    QCOMPARE(sqltext::tableNames(sql), names);
 }
 
 QTEST_MAIN(QueryTest)

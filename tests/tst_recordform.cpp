@@ -9,7 +9,7 @@
 #include "forms/unit5.h"
 #include "forms/unit8.h"
 #include "forms/unit9.h"
-#include "platform/db/pgsession.h"
+#include "platform/db/storageengine.h"
 #include "platform/db/tablestore.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
@@ -342,7 +342,7 @@ void RecordFormTest::serverAsksForAPasswordWhenAFormOpens()
     tabletool::createTables(folder.path());
     folder.sql("ryxx.DB", "INSERT INTO ryxx (员工号, 姓名) VALUES (7, '张三')");
     // The program is told the server without the password, as vantorel.ini would tell it.
-    const QString server = *PgSession::withoutPassword(folder.path());
+    const QString server = *redactedLocation(folder.path());
     const QByteArray before = qgetenv("VANTOREL_DATABASE");
     qputenv("VANTOREL_DATABASE", server.toUtf8());
     const auto restore = qScopeGuard([&] { qputenv("VANTOREL_DATABASE", before); });
@@ -404,7 +404,7 @@ void RecordFormTest::serverAsksForAPasswordWhenAFormOpens()
         QCOMPARE(boxes.boxes.size(), 1);
         const QString &error = boxes.boxes[0].text;
         QVERIFY2(
-            error.contains(PgSession::named(server)) &&
+            error.contains(describeLocation(server)) &&
                 error.contains("the server asks for a password, and the login was cancelled") &&
                 !error.contains(password),
             qPrintable(error));

@@ -3,8 +3,8 @@
 // go, the controls' places and auto-sized widths; and the saved-report file: what is saved loads
 // back the same, and damaged or hostile files are refused with a clear message.
 #include "data/unit6.h"
+#include "platform/core/error.h"
 #include "platform/db/tquery.h"
-#include "platform/error.h"
 #include "platform/report/pagecodec.h"
 #include "platform/report/pagestore.h"
 #include "platform/report/reportdatasource.h"

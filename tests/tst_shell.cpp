@@ -7,13 +7,13 @@
 #include "forms/unit5.h"
 #include "forms/unit8.h"
 #include "forms/unit9.h"
-#include "platform/db/pgsession.h"
+#include "platform/core/error.h"
+#include "platform/core/referrer.h"
+#include "platform/db/storageengine.h"
 #include "platform/db/tfield.h"
 #include "platform/db/tquery.h"
 #include "platform/db/ttable.h"
 #include "platform/dbui/tdbgrid.h"
-#include "platform/error.h"
-#include "platform/referrer.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tapplication_p.h"
 #include "platform/ui/tdatamodule.h"
@@ -372,7 +372,7 @@ void ShellTest::menuOpensNoFormOnAServerOutOfReach()
     menuButton->click();
     QCOMPARE(shown, QStringList());
     QCOMPARE(boxes.boxes.size(), 1);
-    QVERIFY2(boxes.boxes[0].text.contains(PgSession::named(server)),
+    QVERIFY2(boxes.boxes[0].text.contains(describeLocation(server)),
              qPrintable(boxes.boxes[0].text));
 
     AttendanceFolder folder;

@@ -6,7 +6,7 @@
 #include "attendance/summaryreport.h"
 #include "attendance/summarytable.h"
 #include "attendance/summarywindow.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/report/reportlayout.h"
 #include "platform/ui/guard.h"
 #include "tests/testsupport.h"

@@ -1,8 +1,8 @@
 // The program's five tables as data/tables declares them: each opens on the files that
 // vantorel-tables makes, and the staff table keeps employee numbers unique.
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
 #include "tests/testsupport.h"
 
 #include <QFile>

@@ -3,9 +3,10 @@
 
 #include "attendance/rulefiles.h"
 #include "data/tables.h"
-#include "platform/db/pgsession.h"
+#include "platform/core/error.h"
+#include "platform/db/storageengine.h"
 #include "platform/db/tablestore.h"
-#include "platform/error.h"
+#include "platform/storage/postgres/pgsession.h"
 #include "tools/tabletool.h"
 
 #include <QBuffer>
@@ -254,7 +255,7 @@ void TableToolTest::createLeavesExistingFilesUntouched()
     const Run run = tool({"create", folder.path()});
     QCOMPARE(run.code, 1);
     if (folder.onServer()) {
-        QVERIFY2(run.err.contains(PgSession::forServer(folder.path())->name()) &&
+        QVERIFY2(run.err.contains(describeLocation(folder.path())) &&
                      run.err.contains("these tables exist already and were left untouched: jbjl"),
                  qPrintable(run.err));
         QCOMPARE(folder.scalar("jbjl.DB", "SELECT x FROM jbjl"), QStringLiteral("7"));
@@ -1137,7 +1138,7 @@ void TableToolTest::serverOutOfReachIsOneErrorOnStandardError()
     const Run run = tool(args);
     QCOMPARE(run.code, 1);
     QCOMPARE(run.out, QString());
-    QVERIFY2(run.err.startsWith("vantorel-tables: " + PgSession::named(server)),
+    QVERIFY2(run.err.startsWith("vantorel-tables: " + describeLocation(server)),
              qPrintable(run.err));
 }
 

@@ -1,7 +1,7 @@
 #include "data/tables.h"
-#include "platform/db/pgsession.h"
+#include "platform/core/error.h"
+#include "platform/db/storageengine.h"
 #include "platform/db/tablestore.h"
-#include "platform/error.h"
 #include "platform/files/outputfile.h"
 #include "tools/tabletool.h"
 
@@ -179,7 +179,7 @@ bool tableArgument(const QStringList &args, qsizetype at, tabletool::Table &tabl
 {
     if (at >= args.size())
         return false;
-    if (!isServerLocation(args[at])) {
+    if (tablesAreFiles(args[at])) {
         table = tabletool::tableFile(args[at]);
         next = at + 1;
         return true;
@@ -194,15 +194,15 @@ bool tableArgument(const QStringList &args, qsizetype at, tabletool::Table &tabl
 // "table files in DIR", or the tables on a server named without its password.
 QString placeText(const QString &dir)
 {
-    if (isServerLocation(dir))
-        return QStringLiteral("tables on ") + PgSession::forServer(dir)->message({}).chopped(2);
+    if (!tablesAreFiles(dir))
+        return QStringLiteral("tables on ") + describeLocation(dir);
     return QStringLiteral("table files in ") + dir;
 }
 
 // How the output names a table as the user named it: its file, or its name on the server.
 QString tableText(const QStringList &args, const tabletool::Table &table)
 {
-    return isServerLocation(args[1]) ? tableLocation(table.location, table.name) : args[1];
+    return !tablesAreFiles(args[1]) ? tableLocation(table.location, table.name) : args[1];
 }
 
 int punches(const QStringList &args)

@@ -6,13 +6,13 @@
 #include "attendance/summaryexport.h"
 #include "attendance/summarytable.h"
 #include "data/tables.h"
+#include "platform/core/error.h"
 #include "platform/db/csv.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/fieldtext.h"
-#include "platform/db/pgsession.h"
+#include "platform/db/storageengine.h"
 #include "platform/db/tablestore.h"
 #include "platform/db/textreader.h"
-#include "platform/error.h"
 #include "tools/sampledata.h"
 
 #include <QCryptographicHash>
@@ -37,7 +37,7 @@ public:
     {
         m_def = tables::byFileName(table.name);
         if (!m_def) {
-            const bool server = isServerLocation(table.location);
+            const bool server = !tablesAreFiles(table.location);
             throw Error(QStringLiteral("'%1' is not one of the %2 (%3)")
                             .arg(server ? table.name : QDir(table.location).filePath(table.name),
                                  server ? QStringLiteral("tables") : QStringLiteral("table files"),
@@ -147,21 +147,21 @@ bool isOptional(const TableDef &def)
 Error existing(const QString &dir, const QStringList &names, const QString &outcome)
 {
     QStringList listed;
-    const bool server = isServerLocation(dir);
+    const bool server = !tablesAreFiles(dir);
     for (const QString &name : names)
         listed << (server ? tables::byFileName(name)->baseName() : tableLocation(dir, name));
     const QString list = listed.join(QStringLiteral(", "));
     if (!server) {
         return Error(QStringLiteral("These table files exist already%1: %2").arg(outcome, list));
     }
-    return Error(PgSession::forServer(dir)->message(
-        QStringLiteral("these tables exist already%1: %2").arg(outcome, list)));
+    return Error(QStringLiteral("%1: these tables exist already%2: %3")
+                     .arg(describeLocation(dir), outcome, list));
 }
 
 // Says that the table `name` at `dir` is missing.
 QString missing(const QString &dir, const QString &name)
 {
-    if (isServerLocation(dir))
+    if (!tablesAreFiles(dir))
         return QStringLiteral("%1: the table does not exist").arg(tableLocation(dir, name));
     return QStringLiteral("Table file '%1' is missing").arg(tableLocation(dir, name));
 }
@@ -261,10 +261,9 @@ Table tableFile(const QString &path)
 void createTables(const QString &dir)
 {
     requireLocation(dir);
-    if (!canCreateTables(dir) && isServerLocation(dir)) {
-        throw PgSession::forServer(dir)->error(
-            QStringLiteral("this user may not make tables in the database"));
-    }
+    QString refused;
+    if (!canCreateTables(dir, &refused) && !refused.isEmpty())
+        throw Error(refused);
     const QStringList there = existingTables(dir);
     for (const TableDef &def : tables::allFiles()) {
         if (!there.contains(def.fileName) && !isRuleFile(def))
@@ -304,8 +303,8 @@ qint64 importCsv(const Table &tableName, QIODevice &csv)
 {
     OpenTable table(tableName);
     const QString where0 =
-        (isServerLocation(tableName.location) ? table.store().location()
-                                              : QDir(tableName.location).filePath(tableName.name)) +
+        (!tablesAreFiles(tableName.location) ? table.store().location()
+                                             : QDir(tableName.location).filePath(tableName.name)) +
         QStringLiteral(": ");
     // A file the reader cannot take is named in the table's words, as a refused value is.
     const auto named = [&](auto read) {
@@ -421,7 +420,7 @@ attendance::PunchImportResult importPunches(const Table &table, const QString &p
 {
     const TableDef *def = tables::byFileName(table.name);
     if (!def || def->fileName != tables::attendance().fileName) {
-        if (isServerLocation(table.location)) {
+        if (!tablesAreFiles(table.location)) {
             throw Error(QStringLiteral("“%1”不是出勤表 %2")
                             .arg(table.name, tables::attendance().baseName()));
         }
@@ -672,10 +671,10 @@ bool compareCopies(const std::vector<OpenTable> &sources, const QString &conninf
 // Refuses anything but a folder and then a server's connection string, the order migrate takes.
 void requireFolderThenServer(const QString &dir, const QString &conninfo)
 {
-    if (isServerLocation(dir))
+    if (!tablesAreFiles(dir))
         throw Error(QStringLiteral("migrate copies the table files of a folder to a server: give "
                                    "the folder first, then the server's connection string"));
-    if (!isServerLocation(conninfo))
+    if (tablesAreFiles(conninfo))
         throw Error(QStringLiteral("'%1' is no connection string of a PostgreSQL server, such "
                                    "as \"host=office-pc dbname=attendance\"")
                         .arg(conninfo));

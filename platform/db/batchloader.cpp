@@ -1,6 +1,6 @@
 #include "platform/db/batchloader.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 BatchLoader::BatchLoader(const QList<FieldDef> &declared, const QList<int> &fields)
     : Loader(declared, fields)

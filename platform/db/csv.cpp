@@ -1,7 +1,7 @@
 #include "platform/db/csv.h"
 
+#include "platform/core/error.h"
 #include "platform/db/textreader.h"
-#include "platform/error.h"
 
 CsvReader::CsvReader(TextReader &in, char separator, bool quoted)
     : m_in(in), m_separator(separator), m_quote(quoted ? '"' : separator)

@@ -1,7 +1,7 @@
 #include "platform/db/datetext.h"
 
+#include "platform/core/error.h"
 #include "platform/db/localesettings.h"
-#include "platform/error.h"
 
 #include <QDateTime>
 #include <QTime>

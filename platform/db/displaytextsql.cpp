@@ -1,7 +1,7 @@
 #include "platform/db/displaytextsql.h"
 
 #include "platform/db/localesettings.h"
-#include "platform/db/sqlite.h"
+#include "platform/db/sqltext.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -104,7 +104,7 @@ struct Printf
     QString sql() const
     {
         return QStringLiteral("printf(%1)")
-            .arg((QStringList{sqlite::literal(format)} + arguments).join(QStringLiteral(", ")));
+            .arg((QStringList{sqltext::literal(format)} + arguments).join(QStringLiteral(", ")));
     }
 };
 
@@ -131,7 +131,7 @@ void addTime(Printf &out, const QString &c, const LocaleSettings &locale)
 {
     const auto spaced = [&](const QString &d) {
         return d.isEmpty() ? QStringLiteral("''")
-                           : sqlite::literal(locale.designatorBeforeTime ? d + u' ' : u' ' + d);
+                           : sqltext::literal(locale.designatorBeforeTime ? d + u' ' : u' ' + d);
     };
     const QString designator =
         QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
@@ -384,7 +384,7 @@ QStringList datePieces(const QString &c, const LocaleSettings &locale)
     QStringList parts;
     for (const DatePiece &p : ::datePieces(locale)) {
         if (!p.letter)
-            parts << sqlite::literal(p.literal);
+            parts << sqltext::literal(p.literal);
         else if (p.letter == u'y')
             parts << toChar(c, p.run <= 2 ? "YY" : "YYYY");
         else if (p.letter == u'm')
@@ -399,7 +399,7 @@ QStringList timePieces(const QString &c, const LocaleSettings &locale)
 {
     const auto spaced = [&](const QString &d) {
         return d.isEmpty() ? QStringLiteral("''")
-                           : sqlite::literal(locale.designatorBeforeTime ? d + u' ' : u' ' + d);
+                           : sqltext::literal(locale.designatorBeforeTime ? d + u' ' : u' ' + d);
     };
     const QString designator =
         QStringLiteral("CASE WHEN extract(hour FROM %1) < 12 THEN %2 ELSE %3 END")
@@ -411,7 +411,7 @@ QStringList timePieces(const QString &c, const LocaleSettings &locale)
         parts << toChar(c, locale.hourLeadingZero ? "HH12" : "FMHH12");
     else
         parts << toChar(c, locale.hourLeadingZero ? "HH24" : "FMHH24");
-    const QString separator = sqlite::literal(locale.timeSeparator);
+    const QString separator = sqltext::literal(locale.timeSeparator);
     parts << separator << toChar(c, "MI") << separator << toChar(c, "SS");
     if (locale.twelveHourClock && !locale.designatorBeforeTime)
         parts << designator;

@@ -1,10 +1,10 @@
 #include "platform/db/fieldtext.h"
 
+#include "platform/core/error.h"
 #include "platform/db/datetext.h"
 #include "platform/db/gbk.h"
 #include "platform/db/isotext.h"
 #include "platform/db/localesettings.h"
-#include "platform/error.h"
 
 #include <limits>
 

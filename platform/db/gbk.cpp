@@ -1,6 +1,6 @@
 #include "platform/db/gbk.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 #include <array>
 #include <cerrno>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/db/tablefile.h"
+#include "platform/db/fieldtext.h"
+#include "platform/db/tabledef.h"
 
 #include <QList>
 #include <QString>
@@ -24,7 +25,7 @@ public:
     virtual bool readsOnly() const = 0;
     // The result's columns in order, each named uniquely (a repeated name numbered "%s_%d" from 1
     // up to the first free name) with the kind its declared type stands for.
-    virtual QList<tablefile::StoredField> columns() const = 0;
+    virtual QList<StoredField> columns() const = 0;
 
     // Moves to the next row of the run; false past the last row, which ends the run (the files
     // are free for other programs again), and the next step starts a new one. A run that fails

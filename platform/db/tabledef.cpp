@@ -1,5 +1,7 @@
 #include "platform/db/tabledef.h"
 
+#include "platform/core/error.h"
+
 #include <QFileInfo>
 
 QString TableDef::baseName() const
@@ -23,4 +25,24 @@ int autoNumberedField(const QList<FieldDef> &fields)
             return int(i);
     }
     return -1;
+}
+
+QList<int> matchFields(const QList<FieldDef> &declared, const QList<StoredField> &stored)
+{
+    QList<int> columns;
+    for (const FieldDef &f : declared) {
+        int index = -1;
+        for (int i = 0; i < stored.size() && index < 0; ++i) {
+            if (stored[i].name.compare(f.name, Qt::CaseInsensitive) == 0)
+                index = i;
+        }
+        if (index < 0)
+            throw Error(QStringLiteral("Field '%1' not found").arg(f.name));
+        if (kindFamily(stored[index].kind) != kindFamily(f.kind)) {
+            throw Error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                            .arg(f.name, kindName(f.kind), kindName(stored[index].kind)));
+        }
+        columns << index;
+    }
+    return columns;
 }

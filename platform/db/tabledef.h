@@ -20,3 +20,15 @@ struct TableDef
 
 // The index of the auto-numbered (AutoInc) field among `fields`, or -1 when none is.
 int autoNumberedField(const QList<FieldDef> &fields);
+
+// A column of a stored table, with the kind its declared type stands for.
+struct StoredField
+{
+    QString name;
+    QString declaredType;
+    FieldKind kind = FieldKind::Unknown;
+};
+
+// For each declared field, the index of the stored column it binds to. Throws Error with
+// "Field '%s' not found" or the type-mismatch message when a field does not fit.
+QList<int> matchFields(const QList<FieldDef> &declared, const QList<StoredField> &stored);

@@ -1,7 +1,7 @@
 #include "platform/db/tablesql.h"
 
 #include "platform/db/displaytextsql.h"
-#include "platform/db/sqlite.h"
+#include "platform/db/sqltext.h"
 #include "platform/db/tablestore.h"
 
 #include <QStringList>
@@ -9,7 +9,7 @@
 
 TableSql::TableSql(const QString &schema, const QString &table, QList<FieldDef> fields,
                    SqlEngine engine, const QString &key)
-    : m_qualified(sqlite::quoted(schema) + u'.' + sqlite::quoted(table)),
+    : m_qualified(sqltext::quoted(schema) + u'.' + sqltext::quoted(table)),
       m_fields(std::move(fields)), m_engine(engine), m_key(key)
 {
 }
@@ -36,7 +36,7 @@ QString TableSql::keyParameter(int number) const
 QString TableSql::column(int field) const
 {
     const QString &name = m_fields[field].name;
-    return sqlite::quoted(m_engine == SqlEngine::Postgres ? serverName(name) : name);
+    return sqltext::quoted(m_engine == SqlEngine::Postgres ? serverName(name) : name);
 }
 
 QString TableSql::qualified() const

@@ -1,18 +1,8 @@
 #include "platform/db/tablestore.h"
 
-#include "platform/db/foldersession.h"
-#include "platform/db/pgquerystore.h"
-#include "platform/db/pgsession.h"
-#include "platform/db/pgtablestore.h"
-#include "platform/db/querystore.h"
-#include "platform/db/sqlitequerystore.h"
+#include "platform/core/error.h"
 #include "platform/db/tabledef.h"
-#include "platform/db/tablefile.h"
-#include "platform/db/tablefilestore.h"
-#include "platform/error.h"
 
-#include <QFileInfo>
-#include <sqlite3.h>
 #include <vector>
 
 TableStore::Loader::Loader(const QList<FieldDef> &declared, const QList<int> &fields)
@@ -30,13 +20,6 @@ void TableStore::Loader::add(const QList<QVariant> &values, qint64 line)
     add(stored.data(), line);
 }
 
-std::unique_ptr<TableStore> openTableStore(const QString &location, const QString &tableName)
-{
-    if (isServerLocation(location))
-        return std::make_unique<PgTableStore>(location, tableName);
-    return std::make_unique<TableFileStore>(location, tableName);
-}
-
 std::unique_ptr<TableStore> openDeclaredTable(const QString &location, const TableDef &def,
                                               const QString &tableName)
 {
@@ -50,77 +33,4 @@ std::unique_ptr<TableStore> openDeclaredTable(const QString &location, const Tab
         throw Error(QStringLiteral("%1: %2").arg(store->location(), e.message()));
     }
     return store;
-}
-
-std::unique_ptr<QueryStore> openQueryStore(const QString &location, const QString &sql,
-                                           const QList<QVariant> &parameters)
-{
-    if (isServerLocation(location))
-        return std::make_unique<PgQueryStore>(location, sql, parameters);
-    return std::make_unique<SqliteQueryStore>(location, sql, parameters);
-}
-
-std::unique_ptr<ReadSnapshot> openReadSnapshot(const QString &location)
-{
-    if (isServerLocation(location))
-        return std::make_unique<PgReadSnapshot>(location);
-    return std::make_unique<ReadSnapshot>();
-}
-
-QString tableLocation(const QString &location, const QString &tableName)
-{
-    if (isServerLocation(location))
-        return PgTableStore::location(location, tableName);
-    return FolderSession::resolveFile(location, tableName);
-}
-
-bool tableExists(const QString &location, const QString &tableName)
-{
-    if (isServerLocation(location))
-        return PgTableStore::exists(location, tableName);
-    return QFileInfo::exists(tableLocation(location, tableName));
-}
-
-void requireLocation(const QString &location)
-{
-    if (isServerLocation(location))
-        PgSession::forServer(location);
-    else if (!QFileInfo(location).isDir())
-        throw Error(QStringLiteral("The folder '%1' does not exist").arg(location));
-}
-
-bool canCreateTables(const QString &location)
-{
-    if (isServerLocation(location))
-        return PgTableStore::canCreate(location);
-    return QFileInfo(location).isDir() && permitsWriting(location);
-}
-
-void createTable(const QString &location, const TableDef &def)
-{
-    if (isServerLocation(location)) {
-        PgTableStore::create(location, def);
-        return;
-    }
-    const QString path = tableLocation(location, def.fileName);
-    if (QFileInfo(location).isDir() && !permitsWriting(location) && !QFileInfo::exists(path))
-        throw Error(
-            QStringLiteral("Cannot create table file '%1': the folder is read-only").arg(path));
-    tablefile::create(path, def);
-}
-
-void inOneTransaction(const QString &location, const std::function<void()> &work)
-{
-    if (isServerLocation(location))
-        PgSession::forServer(location)->inTransaction(work);
-    else
-        work();
-}
-
-void useStorageFromOneThread()
-{
-    // SQLite need not guard its connections and memory against other threads, nor count the
-    // memory it takes, which costs a lock at every allocation.
-    sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }

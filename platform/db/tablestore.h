@@ -186,8 +186,9 @@ bool tableExists(const QString &location, const QString &tableName);
 // fails or is cancelled, or the folder is missing; a table missing there is not its concern.
 void requireLocation(const QString &location);
 // Whether new tables can be made at `location`: a folder that exists and may be written (one
-// without any write permission counts as read-only, also for an administrator).
-bool canCreateTables(const QString &location);
+// without any write permission counts as read-only, also for an administrator), a server that
+// lets this user make tables. When not, `why` says so in the storage's words.
+bool canCreateTables(const QString &location, QString *why = nullptr);
 // Makes the empty table `def` at `location`. Refuses (Error) when it exists already or the
 // location cannot take new tables.
 void createTable(const QString &location, const TableDef &def);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/core/error.h"
 #include "platform/db/tablestore.h"
 #include "platform/db/tdatalink.h"
-#include "platform/error.h"
 
 #include <QList>
 #include <QObject>

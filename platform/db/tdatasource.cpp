@@ -1,7 +1,7 @@
 #include "platform/db/tdatasource.h"
 
+#include "platform/core/error.h"
 #include "platform/db/tdataset.h"
-#include "platform/error.h"
 
 TDataSource::TDataSource(QObject *owner) : QObject(owner) {}
 

@@ -1,6 +1,6 @@
 #include "platform/db/textreader.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 #include <QFileDevice>
 #include <QStringDecoder>

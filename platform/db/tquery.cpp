@@ -1,6 +1,5 @@
 #include "platform/db/tquery.h"
 
-#include "platform/db/tablefile.h"
 #include "platform/db/tfield.h"
 
 #include <algorithm>
@@ -47,7 +46,7 @@ void TQuery::doClose()
 
 void TQuery::bindFields()
 {
-    const QList<tablefile::StoredField> columns = m_cursor->columns();
+    const QList<StoredField> columns = m_cursor->columns();
     QList<FieldDef> declared;
     QList<int> dataFields;
     for (qsizetype i = 0; i < Fields().size(); ++i) {
@@ -58,7 +57,7 @@ void TQuery::bindFields()
     }
     QList<int> bound;
     try {
-        bound = tablefile::matchFields(declared, columns);
+        bound = matchFields(declared, columns);
     } catch (const Error &e) {
         throw error(e.message());
     }

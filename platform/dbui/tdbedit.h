@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/core/referrer.h"
 #include "platform/db/tdatalink.h"
 #include "platform/dbui/tfieldedit.h"
-#include "platform/referrer.h"
 
 // A data-aware edit box: shows one field of its table's current record and writes typed text
 // back into it. It is read-only unless the table is in edit or insert state and the field can

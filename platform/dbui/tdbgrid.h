@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/core/referrer.h"
 #include "platform/db/tdatalink.h"
 #include "platform/dbui/tdbfindbar.h"
-#include "platform/referrer.h"
 
 #include <QAbstractScrollArea>
 #include <QList>

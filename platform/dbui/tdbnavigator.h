@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/core/referrer.h"
 #include "platform/db/tdatalink.h"
-#include "platform/referrer.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "platform/files/outputfile.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 #include <QDir>
 #include <QFile>

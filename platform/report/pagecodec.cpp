@@ -1,6 +1,6 @@
 #include "platform/report/pagecodec.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 #include <algorithm>
 #include <cstring>

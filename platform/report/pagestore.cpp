@@ -1,6 +1,6 @@
 #include "platform/report/pagestore.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/files/outputfile.h"
 #include "platform/report/pagecodec.h"
 

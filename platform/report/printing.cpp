@@ -1,6 +1,6 @@
 #include "platform/report/printing.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/files/outputfile.h"
 #include "platform/report/pagepainter.h"
 #include "platform/report/pagestore.h"

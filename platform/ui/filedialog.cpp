@@ -1,6 +1,6 @@
 #include "platform/ui/filedialog.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/files/outputfile.h"
 #include "platform/ui/dialogseam.h"
 #include "platform/ui/messagebox.h"

@@ -1,6 +1,6 @@
 #include "platform/ui/guard.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/tapplication.h"
 

@@ -1,6 +1,6 @@
 #include "platform/ui/handlers.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace {
 

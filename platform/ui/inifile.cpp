@@ -1,6 +1,6 @@
 #include "platform/ui/inifile.h"
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 #include <QFile>
 #include <QFileInfo>

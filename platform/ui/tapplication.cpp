@@ -1,7 +1,7 @@
 #include "platform/ui/tapplication.h"
 
-#include "platform/error.h"
-#include "platform/referrer.h"
+#include "platform/core/error.h"
+#include "platform/core/referrer.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tdatamodule.h"
 #include "platform/ui/tform.h"

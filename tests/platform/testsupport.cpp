@@ -1,13 +1,13 @@
 #include "tests/platform/testsupport.h"
 
-#include "platform/db/pgsession.h"
-#include "platform/db/sqlite.h"
-#include "platform/db/tablefile.h"
+#include "platform/core/error.h"
 #include "platform/db/tablestore.h"
 #include "platform/db/tdataset.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
+#include "platform/storage/postgres/pgsession.h"
+#include "platform/storage/sqlite/sqlite.h"
+#include "platform/storage/sqlite/tablefile.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,9 +1,9 @@
 // Datasets over table files: states, the settle rule, storing, and what the controls see.
+#include "platform/core/error.h"
 #include "platform/db/tablestore.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
 #include "tests/platform/testsupport.h"
 
 #include <QtTest>

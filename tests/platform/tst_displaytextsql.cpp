@@ -6,10 +6,11 @@
 #include "platform/db/displaytextsql.h"
 #include "platform/db/fieldtext.h"
 #include "platform/db/localesettings.h"
-#include "platform/db/pgsession.h"
-#include "platform/db/sqlite.h"
+#include "platform/db/sqltext.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
+#include "platform/storage/postgres/pgsession.h"
+#include "platform/storage/sqlite/sqlite.h"
 #include "tests/platform/testsupport.h"
 
 #include <QRandomGenerator>
@@ -188,7 +189,7 @@ void DisplayTextSqlTest::expressionGivesTheDisplayText()
     QStringList columns;
     if (values.folder.onServer()) {
         for (const FieldDef &f : kinds().fields) {
-            columns << displaytextsql::expression(f, sqlite::quoted(f.name.toLower()), locale,
+            columns << displaytextsql::expression(f, sqltext::quoted(f.name.toLower()), locale,
                                                   SqlEngine::Postgres);
         }
         const PgResult select =
@@ -203,7 +204,7 @@ void DisplayTextSqlTest::expressionGivesTheDisplayText()
         return;
     }
     for (const FieldDef &f : kinds().fields)
-        columns << displaytextsql::expression(f, sqlite::quoted(f.name), locale);
+        columns << displaytextsql::expression(f, sqltext::quoted(f.name), locale);
     sqlite3 *db = nullptr;
     sqlite3_open(values.folder.file("kinds.DB").toUtf8().constData(), &db);
     {

@@ -3,13 +3,14 @@
 // the file system fails; on a server the connection does: the server stops and starts again, or
 // asks for a password. Servers that the cases stop are the test's own (scripts/pgserver.sh),
 // not the shared test server.
+#include "platform/core/error.h"
 #include "platform/db/localesettings_p.h"
-#include "platform/db/pgsession.h"
-#include "platform/db/tablefile.h"
+#include "platform/db/storageengine.h"
 #include "platform/db/tablestore.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
+#include "platform/storage/postgres/pgsession.h"
+#include "platform/storage/sqlite/tablefile.h"
 #include "tests/platform/testsupport.h"
 
 #include <QScopeGuard>
@@ -609,7 +610,7 @@ void FaultTest::postAcrossAServerRestart()
     } else {
         QVERIFY2(server->halt(), qPrintable(server->failure()));
         const QString error = errorOf(post);
-        QVERIFY2(error.contains(PgSession::named(folder.path()) +
+        QVERIFY2(error.contains(describeLocation(folder.path()) +
                                 QStringLiteral(": the connection was lost, and connecting again "
                                                "failed: ")),
                  qPrintable(error));
@@ -665,18 +666,18 @@ void FaultTest::serverThatAsksForAPassword()
     TableFolder folder({testtable::def()}, server->conninfo());
     folder.sql(QStringLiteral("items.DB"),
                QStringLiteral("INSERT INTO items (Code, Name) VALUES (1, 'a')"));
-    const QString location = *PgSession::withoutPassword(folder.path());
+    const QString location = *redactedLocation(folder.path());
 
     QStringList asked;
-    const PgSession::PasswordPrompt previous = PgSession::setPasswordPrompt(
-        prompt ? PgSession::PasswordPrompt([&](const QString &server) -> std::optional<QString> {
+    const CredentialPrompt previous = setCredentialPrompt(
+        prompt ? CredentialPrompt([&](const QString &server) -> std::optional<QString> {
             asked << server;
             if (answer.isNull())
                 return std::nullopt;
             return answer;
         })
                : nullptr);
-    const auto restore = qScopeGuard([&] { PgSession::setPasswordPrompt(previous); });
+    const auto restore = qScopeGuard([&] { setCredentialPrompt(previous); });
 
     TTable table(nullptr);
     testtable::declare(table, QStringLiteral("items1"), location);
@@ -693,7 +694,7 @@ void FaultTest::serverThatAsksForAPassword()
         QCOMPARE(asked.size(), 1);
         return;
     }
-    QVERIFY2(error.contains(PgSession::named(location) + QStringLiteral(": ")) &&
+    QVERIFY2(error.contains(describeLocation(location) + QStringLiteral(": ")) &&
                  error.contains(says),
              qPrintable(error));
     QVERIFY2(!error.contains(kPassword) && (answer.isEmpty() || !error.contains(answer)),
@@ -913,7 +914,7 @@ void FaultTest::commitWhoseConnectionIsLost()
     if (says.isEmpty())
         QCOMPARE(error, QString());
     else
-        QVERIFY2(error.contains(PgSession::named(location) + QStringLiteral(": ")) &&
+        QVERIFY2(error.contains(describeLocation(location) + QStringLiteral(": ")) &&
                      error.contains(says),
                  qPrintable(error));
     QVERIFY2(server->resume(), qPrintable(server->failure()));

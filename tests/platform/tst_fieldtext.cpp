@@ -1,9 +1,9 @@
+#include "platform/core/error.h"
 #include "platform/db/fieldkind.h"
 #include "platform/db/fieldtext.h"
 #include "platform/db/gbk.h"
 #include "platform/db/isotext.h"
 #include "platform/db/localesettings.h"
-#include "platform/error.h"
 #include "tests/platform/testsupport.h"
 
 #include <QDateTime>

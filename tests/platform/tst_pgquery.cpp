@@ -1,14 +1,14 @@
 // Statements run by a PostgreSQL server: columns, walks in batches, runs and their snapshots,
 // parameters, values read as fields' values, and statements refused. Runs on the test server
 // only (VANTOREL_TEST_SERVER).
-#include "platform/db/pgsession.h"
+#include "platform/core/error.h"
 #include "platform/db/querystore.h"
-#include "platform/error.h"
+#include "platform/db/storageengine.h"
+#include "platform/storage/postgres/pgsession.h"
 #include "tests/platform/testsupport.h"
 
 #include <QtTest>
 #include <cstdio>
-#include <libpq-fe.h>
 #include <unistd.h>
 
 namespace {
@@ -196,7 +196,7 @@ void PgQueryTest::columnsAndTheirKinds()
     Items items;
     const auto store = openQueryStore(items.db.conninfo(), sql);
     QStringList found;
-    for (const tablefile::StoredField &f : store->columns())
+    for (const StoredField &f : store->columns())
         found << QStringLiteral("%1 %2 %3").arg(f.name, kindName(f.kind), f.declaredType);
     QCOMPARE(found, columns);
 }
@@ -680,14 +680,16 @@ void PgQueryTest::aTransactionsEndedConnectionSaysWhy()
     StandardErrorCapture printed;
     const QString message = errorOf([&] {
         session->inTransaction([&] {
+            const qint64 backend =
+                session->exec(QStringLiteral("SELECT pg_backend_pid()")).number(0, 0);
             session->exec(QStringLiteral("SELECT count(*) FROM items"));
             items.sql->exec(QStringLiteral("SELECT pg_terminate_backend(?1::int, 5000)"),
-                            {PQbackendPID(session->handle())});
+                            {backend});
             QCoreApplication::processEvents();
             session->exec(QStringLiteral("SELECT count(*) FROM items"));
         });
     });
-    QVERIFY2(message.startsWith(PgSession::named(items.db.conninfo())) &&
+    QVERIFY2(message.startsWith(describeLocation(items.db.conninfo())) &&
                  message.contains(u"terminating connection due to administrator command"),
              qPrintable(message));
     QCOMPARE(printed.text(), QByteArray());

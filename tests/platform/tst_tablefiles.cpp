@@ -1,9 +1,9 @@
 // The table files: what the storage lets in, and how a table opens on a file that another
 // program may have made or changed.
+#include "platform/core/error.h"
 #include "platform/db/querystore.h"
 #include "platform/db/tfield.h"
 #include "platform/db/ttable.h"
-#include "platform/error.h"
 #include "tests/platform/testsupport.h"
 
 #include <QFile>

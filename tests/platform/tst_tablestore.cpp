@@ -1,8 +1,8 @@
 // The storage seam's whole-table work, the same on table files and on a server.
 #include "tests/platform/testsupport.h"
 
+#include "platform/core/error.h"
 #include "platform/db/tablestore.h"
-#include "platform/error.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Text files read a piece at a time as UTF-8, in each encoding, characters cut between pieces
 // and bytes that are not of the encoding among them.
+#include "platform/core/error.h"
 #include "platform/db/textreader.h"
-#include "platform/error.h"
 #include "tests/platform/testsupport.h"
 
 #include <QBuffer>

@@ -24,14 +24,6 @@ QStringList createStatements(const TableDef &def);
 // Makes a new, empty table file. Refuses (Error) when the file exists already.
 void create(const QString &path, const TableDef &def);
 
-// A column of a stored table, with the kind its declared type stands for.
-struct StoredField
-{
-    QString name;
-    QString declaredType;
-    FieldKind kind = FieldKind::Unknown;
-};
-
 FieldKind kindOfColumn(const QString &declaredType, bool autoIncrement);
 
 // The columns of table `table` in attached database `schema`.
@@ -41,10 +33,6 @@ QList<StoredField> storedFields(sqlite3 *db, const QString &schema, const QStrin
 // run or stand in for it: no trigger, no view, no virtual table, no other table of its own.
 // Returns the table's name as stored.
 QString checkSchema(sqlite3 *db, const QString &schema, const QString &table, const QString &path);
-
-// For each declared field, the index of the stored column it binds to. Throws Error with
-// "Field '%s' not found" or the type-mismatch message when a field does not fit.
-QList<int> matchFields(const QList<FieldDef> &declared, const QList<StoredField> &stored);
 
 // Binds a field's value in its stored form (integers, UTF-8 text, ISO dates) to a parameter.
 void bindValue(SqliteStatement &stmt, int index, const FieldDef &field, const QVariant &value);
@@ -83,14 +71,8 @@ Error inFile(const Error &e, const QString &path);
 // A stored value that does not fit its field; `problem` as readValue describes it.
 QString valueDoesNotFit(const QString &path, qint64 record, const QString &field,
                         const QString &problem);
-// A key value taken already: "the value 5 of field '员工号' is already used by another record",
-// the field left out when the words around name it.
-QString keyUsed(const QString &value, const QString &field = QString());
 // The same refusal of a write to the file at `path`.
 QString keyUsedInFile(const QString &path, const QString &value, const QString &field);
-// A record added without a number to a table whose auto-numbered field `field` has given the
-// highest number it holds (kHighestAutoNumber): there is none left for it.
-QString numbersUsedUp(const QString &field);
 // A record that another program holds locked.
 QString recordLocked(const QString &path);
 // The lock file of a table file cannot serve; `what` says why.

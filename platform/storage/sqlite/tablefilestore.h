@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/db/foldersession.h"
 #include "platform/db/tabledef.h"
 #include "platform/db/tablestore.h"
+#include "platform/storage/sqlite/foldersession.h"
 
 class Error;
 class SqliteStatement;

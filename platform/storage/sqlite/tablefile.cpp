@@ -1,8 +1,10 @@
-#include "platform/db/tablefile.h"
+#include "platform/storage/sqlite/tablefile.h"
 
-#include "platform/db/sqlite.h"
+#include "platform/core/error.h"
+#include "platform/db/sqltext.h"
+#include "platform/db/storagemessages.h"
 #include "platform/db/storedcell.h"
-#include "platform/error.h"
+#include "platform/storage/sqlite/sqlite.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,7 +17,7 @@ namespace {
 // The column definition of one field: type, key and the CHECK that keeps its values in kind.
 QString columnDefinition(const FieldDef &f)
 {
-    const QString c = sqlite::quoted(f.name);
+    const QString c = sqltext::quoted(f.name);
     switch (f.kind) {
     case FieldKind::AutoInc:
         return QStringLiteral("%1 INTEGER PRIMARY KEY AUTOINCREMENT CHECK (%1 BETWEEN 1 AND "
@@ -60,13 +62,13 @@ QStringList createStatements(const TableDef &def)
     QStringList columns;
     for (const FieldDef &f : def.fields)
         columns << columnDefinition(f);
-    const QString table = sqlite::quoted(def.baseName());
+    const QString table = sqltext::quoted(def.baseName());
     QStringList statements{QStringLiteral("CREATE TABLE %1 (\n  %2\n)")
                                .arg(table, columns.join(QStringLiteral(",\n  ")))};
     for (const QString &unique : def.uniqueFields) {
         statements << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
-                          .arg(sqlite::quoted(def.baseName() + u'_' + unique), table,
-                               sqlite::quoted(unique));
+                          .arg(sqltext::quoted(def.baseName() + u'_' + unique), table,
+                               sqltext::quoted(unique));
     }
     return statements;
 }
@@ -128,7 +130,7 @@ QList<StoredField> storedFields(sqlite3 *db, const QString &schema, const QStrin
 {
     QList<StoredField> fields;
     SqliteStatement info(db, QStringLiteral("PRAGMA %1.table_info(%2)")
-                                 .arg(sqlite::quoted(schema), sqlite::quoted(table)));
+                                 .arg(sqltext::quoted(schema), sqltext::quoted(table)));
     while (info.step()) {
         StoredField f;
         f.name = info.columnText(1);
@@ -147,7 +149,7 @@ QString checkSchema(sqlite3 *db, const QString &schema, const QString &table, co
 {
     SqliteStatement objects(db,
                             QStringLiteral("SELECT type, name, tbl_name, sql FROM %1.sqlite_schema")
-                                .arg(sqlite::quoted(schema)));
+                                .arg(sqltext::quoted(schema)));
     QString found;
     while (objects.step()) {
         const QString type = objects.columnText(0);
@@ -172,26 +174,6 @@ QString checkSchema(sqlite3 *db, const QString &schema, const QString &table, co
     if (found.isEmpty())
         throw Error(QStringLiteral("Table file '%1' holds no table '%2'").arg(path, table));
     return found;
-}
-
-QList<int> matchFields(const QList<FieldDef> &declared, const QList<StoredField> &stored)
-{
-    QList<int> columns;
-    for (const FieldDef &f : declared) {
-        int index = -1;
-        for (int i = 0; i < stored.size() && index < 0; ++i) {
-            if (stored[i].name.compare(f.name, Qt::CaseInsensitive) == 0)
-                index = i;
-        }
-        if (index < 0)
-            throw Error(QStringLiteral("Field '%1' not found").arg(f.name));
-        if (kindFamily(stored[index].kind) != kindFamily(f.kind)) {
-            throw Error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                            .arg(f.name, kindName(f.kind), kindName(stored[index].kind)));
-        }
-        columns << index;
-    }
-    return columns;
 }
 
 void bindValue(SqliteStatement &stmt, int index, const FieldDef &field, const QVariant &value)
@@ -326,25 +308,10 @@ QString valueDoesNotFit(const QString &path, qint64 record, const QString &field
         .arg(field, problem);
 }
 
-QString keyUsed(const QString &value, const QString &field)
-{
-    const QString which =
-        field.isEmpty() ? value : QStringLiteral("%1 of field '%2'").arg(value, field);
-    return QStringLiteral("the value %1 is already used by another record").arg(which);
-}
-
 QString keyUsedInFile(const QString &path, const QString &value, const QString &field)
 {
     return QStringLiteral("Table file '%1': %2; nothing was stored")
-        .arg(path, keyUsed(value, field));
-}
-
-QString numbersUsedUp(const QString &field)
-{
-    return QStringLiteral("记录号已用尽: the field '%1' has reached %2, the highest record number "
-                          "there is, so the table can take no more records")
-        .arg(field)
-        .arg(kHighestAutoNumber);
+        .arg(path, storagemessages::keyUsed(value, field));
 }
 
 QString recordLocked(const QString &path)

@@ -1,4 +1,4 @@
-#include "platform/db/pgtypes.h"
+#include "platform/storage/postgres/pgtypes.h"
 
 namespace pgtypes {
 

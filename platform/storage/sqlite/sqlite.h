@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <sqlite3.h>
 
+class SqlParameters;
+
 // Thin owners of SQLite handles. Every failure becomes an Error carrying SQLite's own text.
 
 class SqliteStatement
@@ -29,6 +31,8 @@ public:
     // integers, dates and times as the ISO text the table files store, so that they compare as
     // the stored text does, anything else as its text.
     void bindValue(int index, const QVariant &value);
+    // Binds the values of `parameters` to their numbers.
+    void bind(const SqlParameters &parameters);
 
     int columnCount() const;
     QString columnName(int column) const;
@@ -44,37 +48,10 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-// The values of a statement's numbered parameters from ?first on, in the order they were added,
-// each in a field kind's form (see SqliteStatement::bindValue): values never enter the text.
-class SqlParameters
-{
-public:
-    explicit SqlParameters(int first = 1) : m_first(first) {}
-    // Adds a value; returns the parameter that stands for it in the statement ("?4").
-    QString add(const QVariant &value);
-    void bind(SqliteStatement &stmt) const;
-    const QList<QVariant> &values() const { return m_values; }
-
-private:
-    int m_first;
-    QList<QVariant> m_values;
-};
-
 namespace sqlite {
 
 // Runs statements that return no rows. Throws Error with SQLite's text.
 void exec(sqlite3 *db, const QString &sql);
-
-// An identifier quoted for SQL ("name" with inner quotes doubled).
-QString quoted(const QString &identifier);
-
-// A string quoted as an SQL literal.
-QString literal(const QString &text);
-
-// The tables that a statement names where tables stand (after FROM, JOIN, INTO or UPDATE, and
-// after a comma of a FROM clause), unquoted, "schema.table" when qualified, each once; not the
-// names of its common table expressions nor table-valued functions.
-QStringList tableNames(const QString &sql);
 
 // SQLite's text for the last failure on the connection.
 QString lastError(sqlite3 *db);

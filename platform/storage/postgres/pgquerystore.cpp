@@ -1,7 +1,7 @@
-#include "platform/db/pgquerystore.h"
+#include "platform/storage/postgres/pgquerystore.h"
 
-#include "platform/db/pgtypes.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
+#include "platform/storage/postgres/pgtypes.h"
 
 #include <QHash>
 #include <cctype>
@@ -102,7 +102,7 @@ void PgQueryStore::learnColumns(const PgResult &described)
         const unsigned oid = described.columnType(i);
         const int modifier = described.columnModifier(i);
         ColumnForm form;
-        tablefile::StoredField field{names[i], QString(), FieldKind::Unknown};
+        StoredField field{names[i], QString(), FieldKind::Unknown};
         if (const pgtypes::ServerType *type = pgtypes::serverType(oid)) {
             field.declaredType = pgtypes::declaredType(*type, modifier);
             field.kind = type->kind;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/db/foldersession.h"
 #include "platform/db/querystore.h"
+#include "platform/storage/sqlite/foldersession.h"
 
 #include <QStringList>
 #include <vector>
@@ -19,7 +19,7 @@ public:
     ~SqliteQueryStore() override;
 
     bool readsOnly() const override;
-    QList<tablefile::StoredField> columns() const override;
+    QList<StoredField> columns() const override;
     bool step() override;
     void restart() override;
     qint64 count() override;

@@ -139,13 +139,10 @@ public:
     int watch(const QString &table, std::function<void(qint64 key)> changed);
     void unwatch(int watch);
 
-    // Asks the user for the password of `server` (the connection string without it) when the
-    // server wants one that libpq does not know; nothing when the user declines. Set by the
-    // program; without it a missing password is an error. A password given that the server takes
-    // serves every later connection to the same connection string too (the session's next one,
-    // another session's), kept in memory only. Gives the prompt it replaces.
-    using PasswordPrompt = std::function<std::optional<QString>(const QString &server)>;
-    static PasswordPrompt setPasswordPrompt(PasswordPrompt prompt);
+    // A server that wants a password libpq does not know has it asked for through the storage's
+    // credential prompt (setCredentialPrompt), named without its password. A password given that
+    // the server takes serves every later connection to the same connection string too (the
+    // session's next one, another session's), kept in memory only.
 
     // The connection string `conninfo` without its password (as name() gives it), none when it
     // does not read; and whether it holds one.

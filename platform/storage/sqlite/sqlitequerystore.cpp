@@ -1,7 +1,9 @@
-#include "platform/db/sqlitequerystore.h"
+#include "platform/storage/sqlite/sqlitequerystore.h"
 
-#include "platform/db/sqlite.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
+#include "platform/db/sqltext.h"
+#include "platform/storage/sqlite/sqlite.h"
+#include "platform/storage/sqlite/tablefile.h"
 
 #include <cstring>
 
@@ -53,7 +55,7 @@ SqliteQueryStore::SqliteQueryStore(const QString &folder, const QString &sql,
     try {
         // A table the statement names that SQLite does not find is a file of the folder; it is
         // attached before the statement is read.
-        for (const QString &name : sqlite::tableNames(sql)) {
+        for (const QString &name : sqltext::tableNames(sql)) {
             if (!knowsTable(db, name))
                 m_held << m_session->attach(name).schema;
         }
@@ -102,18 +104,17 @@ bool SqliteQueryStore::readsOnly() const
     return sqlite3_stmt_readonly(m_stmt->handle()) != 0;
 }
 
-QList<tablefile::StoredField> SqliteQueryStore::columns() const
+QList<StoredField> SqliteQueryStore::columns() const
 {
     QStringList stored;
     for (int i = 0; i < m_stmt->columnCount(); ++i)
         stored << m_stmt->columnName(i);
     const QStringList names = uniqueColumnNames(stored);
-    QList<tablefile::StoredField> columns;
+    QList<StoredField> columns;
     for (int i = 0; i < names.size(); ++i) {
         const char *type = sqlite3_column_decltype(m_stmt->handle(), i);
         const QString declared = QString::fromUtf8(type ? type : "");
-        columns << tablefile::StoredField{names[i], declared,
-                                          tablefile::kindOfColumn(declared, false)};
+        columns << StoredField{names[i], declared, tablefile::kindOfColumn(declared, false)};
     }
     return columns;
 }

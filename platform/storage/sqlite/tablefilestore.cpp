@@ -1,10 +1,12 @@
-#include "platform/db/tablefilestore.h"
+#include "platform/storage/sqlite/tablefilestore.h"
 
+#include "platform/core/error.h"
 #include "platform/db/batchloader.h"
-#include "platform/db/sqlite.h"
-#include "platform/db/tablefile.h"
+#include "platform/db/sqltext.h"
+#include "platform/db/storagemessages.h"
 #include "platform/db/tablesql.h"
-#include "platform/error.h"
+#include "platform/storage/sqlite/sqlite.h"
+#include "platform/storage/sqlite/tablefile.h"
 
 #include <vector>
 
@@ -29,7 +31,7 @@ void TableFileStore::declare(QList<FieldDef> fields)
     m_fields = std::move(fields);
     try {
         sqlite3 *db = m_session->handle();
-        tablefile::matchFields(m_fields, tablefile::storedFields(db, m_file.schema, m_file.table));
+        matchFields(m_fields, tablefile::storedFields(db, m_file.schema, m_file.table));
         auto stmts = std::make_unique<Statements>(TableSql(m_file.schema, m_file.table, m_fields));
         const auto prepare = [&](const QString &sql) {
             return std::make_unique<SqliteStatement>(db, sql);
@@ -58,7 +60,7 @@ QList<StoredRecord> TableFileStore::fetch(qint64 key, bool forward, int count, i
     stmt.bindInt(1, key);
     stmt.bindInt(2, count);
     stmt.bindInt(3, skip);
-    m_stmts->filterValues.bind(stmt);
+    stmt.bind(m_stmts->filterValues);
     QList<StoredRecord> records;
     try {
         while (stmt.step()) {
@@ -152,13 +154,13 @@ QString TableFileStore::numbersUsedUp() const
                     .arg(m_stmts->sql.key(), m_stmts->sql.qualified(),
                          counted ? QStringLiteral("coalesce((SELECT seq FROM %1.sqlite_sequence "
                                                   "WHERE name = ?1), 0)")
-                                       .arg(sqlite::quoted(m_file.schema))
+                                       .arg(sqltext::quoted(m_file.schema))
                                  : QStringLiteral("0")));
         if (counted)
             highest.bindText(1, m_file.table);
         highest.step();
         if (highest.columnInt(0) >= kHighestAutoNumber)
-            return tablefile::numbersUsedUp(m_fields[field].name);
+            return storagemessages::numbersUsedUp(m_fields[field].name);
     } catch (const Error &) {
         // A table that cannot be looked at is told of by the failure that led here.
     }
@@ -256,7 +258,7 @@ std::optional<qint64> TableFileStore::number(const QString &sql, const SqlParame
         SqliteStatement stmt(m_session->handle(), sql);
         if (bind)
             bind(stmt);
-        parameters.bind(stmt);
+        stmt.bind(parameters);
         if (!stmt.step())
             return std::nullopt;
         return stmt.columnInt(0);
@@ -318,7 +320,7 @@ private:
         const int clash = tablefile::violatedKey(e, m_fields);
         if (clash >= 0)
             throw Error(m_place(line(row), m_fields[clash]->name) +
-                        tablefile::keyUsed(shown(row, clash)));
+                        storagemessages::keyUsed(shown(row, clash)));
         if ((e.code() & 0xff) == SQLITE_CONSTRAINT) {
             const QString usedUp = numbered(row) ? QString() : m_store.numbersUsedUp();
             throw Error(m_place(line(row), QString()) + (usedUp.isEmpty() ? e.message() : usedUp));
@@ -405,7 +407,7 @@ QStringList TableFileStore::integrityProblems()
 {
     SqliteStatement integrity(
         m_session->handle(),
-        QStringLiteral("PRAGMA %1.integrity_check").arg(sqlite::quoted(m_file.schema)));
+        QStringLiteral("PRAGMA %1.integrity_check").arg(sqltext::quoted(m_file.schema)));
     QStringList problems;
     while (integrity.step()) {
         if (integrity.columnText(0) != u"ok")

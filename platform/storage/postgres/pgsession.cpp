@@ -1,7 +1,9 @@
-#include "platform/db/pgsession.h"
+#include "platform/storage/postgres/pgsession.h"
+#include "platform/db/storageengine.h"
+#include "platform/storage/postgres/libpq.h"
 
+#include "platform/core/error.h"
 #include "platform/db/isotext.h"
-#include "platform/error.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -10,7 +12,6 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-#include <libpq-fe.h>
 #include <poll.h>
 #include <vector>
 
@@ -24,13 +25,15 @@ bool isServerLocation(const QString &location)
 
 PgResult::~PgResult()
 {
-    PQclear(m_result);
+    if (m_result)
+        pq::PQclear(m_result);
 }
 
 PgResult &PgResult::operator=(PgResult &&other) noexcept
 {
     if (this != &other) {
-        PQclear(m_result);
+        if (m_result)
+            pq::PQclear(m_result);
         m_result = std::exchange(other.m_result, nullptr);
     }
     return *this;
@@ -38,37 +41,38 @@ PgResult &PgResult::operator=(PgResult &&other) noexcept
 
 int PgResult::rows() const
 {
-    return PQntuples(m_result);
+    return pq::PQntuples(m_result);
 }
 
 int PgResult::columns() const
 {
-    return PQnfields(m_result);
+    return pq::PQnfields(m_result);
 }
 
 QString PgResult::columnName(int column) const
 {
-    return QString::fromUtf8(PQfname(m_result, column));
+    return QString::fromUtf8(pq::PQfname(m_result, column));
 }
 
 unsigned PgResult::columnType(int column) const
 {
-    return PQftype(m_result, column);
+    return pq::PQftype(m_result, column);
 }
 
 int PgResult::columnModifier(int column) const
 {
-    return PQfmod(m_result, column);
+    return pq::PQfmod(m_result, column);
 }
 
 bool PgResult::isNull(int row, int column) const
 {
-    return PQgetisnull(m_result, row, column) != 0;
+    return pq::PQgetisnull(m_result, row, column) != 0;
 }
 
 QByteArrayView PgResult::value(int row, int column) const
 {
-    return QByteArrayView(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+    return QByteArrayView(pq::PQgetvalue(m_result, row, column),
+                          pq::PQgetlength(m_result, row, column));
 }
 
 qint64 PgResult::number(int row, int column) const
@@ -78,16 +82,10 @@ qint64 PgResult::number(int row, int column) const
 
 qint64 PgResult::changed() const
 {
-    return QByteArrayView(PQcmdTuples(m_result)).toLongLong();
+    return QByteArrayView(pq::PQcmdTuples(m_result)).toLongLong();
 }
 
 namespace {
-
-PgSession::PasswordPrompt &passwordPrompt()
-{
-    static PgSession::PasswordPrompt prompt;
-    return prompt;
-}
 
 // The passwords the user typed that a server took, by connection string, in memory only: every
 // later connection to that server (a session's next one, another session's, a query's own) uses
@@ -157,7 +155,7 @@ std::map<QString, std::weak_ptr<PgSession>> &sessions()
 
 std::optional<QString> PgSession::withoutPassword(const QString &conninfo)
 {
-    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    PQconninfoOption *options = pq::PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
     if (!options)
         return std::nullopt;
     QStringList named;
@@ -165,7 +163,7 @@ std::optional<QString> PgSession::withoutPassword(const QString &conninfo)
         if (o->val && *o->val && qstrcmp(o->keyword, "password") != 0)
             named << QString::fromUtf8(o->keyword) + u'=' + quotedValue(QString::fromUtf8(o->val));
     }
-    PQconninfoFree(options);
+    pq::PQconninfoFree(options);
     return named.join(u' ');
 }
 
@@ -177,21 +175,21 @@ QString PgSession::named(const QString &conninfo)
 
 bool PgSession::holdsPassword(const QString &conninfo)
 {
-    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    PQconninfoOption *options = pq::PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
     bool holds = false;
     for (PQconninfoOption *o = options; o && o->keyword; ++o)
         holds = holds || (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val);
-    PQconninfoFree(options);
+    pq::PQconninfoFree(options);
     return holds;
 }
 
 PgSession::PgSession(const QString &conninfo) : m_conninfo(conninfo)
 {
     char *failure = nullptr;
-    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &failure);
+    PQconninfoOption *options = pq::PQconninfoParse(conninfo.toUtf8().constData(), &failure);
     if (!options) {
         const QString why = failure ? oneLine(failure) : QStringLiteral("out of memory");
-        PQfreemem(failure);
+        pq::PQfreemem(failure);
         throw Error::storage(
             QStringLiteral("PostgreSQL server \"%1\": the connection string does not read: %2")
                 .arg(conninfo.simplified().replace(
@@ -200,7 +198,7 @@ PgSession::PgSession(const QString &conninfo) : m_conninfo(conninfo)
                      why),
             0);
     }
-    PQconninfoFree(options);
+    pq::PQconninfoFree(options);
     m_name = *withoutPassword(conninfo);
     open();
 }
@@ -217,37 +215,37 @@ void PgSession::open(const QString &failing)
         }
         keys.push_back(nullptr);
         values.push_back(nullptr);
-        PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 1);
-        PQsetNoticeReceiver(conn, &PgSession::noticeReceived, this);
+        PGconn *conn = pq::PQconnectdbParams(keys.data(), values.data(), 1);
+        pq::PQsetNoticeReceiver(conn, &PgSession::noticeReceived, this);
         return conn;
     };
-    PQfinish(m_conn);
+    pq::PQfinish(m_conn);
     m_prepared.clear();
     m_transactionDepth = 0;
     m_endedBecause.clear();
     // A password the user gave for this server serves again without asking.
     m_conn = attempt(typedPasswords().value(m_conninfo));
     bool declined = false;
-    if (PQstatus(m_conn) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn) &&
-        passwordPrompt()) {
-        if (const std::optional<QString> password = passwordPrompt()(m_name)) {
-            PQfinish(m_conn);
+    if (pq::PQstatus(m_conn) != CONNECTION_OK && pq::PQconnectionNeedsPassword(m_conn) &&
+        canAskCredentials()) {
+        if (const std::optional<QString> password = askCredential(m_name)) {
+            pq::PQfinish(m_conn);
             const QByteArray typed = password->toUtf8();
             m_conn = attempt(typed);
             // Only one that worked is kept: a mistyped one is asked for again next time.
-            if (PQstatus(m_conn) == CONNECTION_OK)
+            if (pq::PQstatus(m_conn) == CONNECTION_OK)
                 typedPasswords().insert(m_conninfo, typed);
         } else {
             declined = true;
         }
     }
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        QString why = oneLine(PQerrorMessage(m_conn));
+    if (pq::PQstatus(m_conn) != CONNECTION_OK) {
+        QString why = oneLine(pq::PQerrorMessage(m_conn));
         if (declined)
             why = QStringLiteral("the server asks for a password, and the login was cancelled");
-        else if (PQconnectionNeedsPassword(m_conn))
+        else if (pq::PQconnectionNeedsPassword(m_conn))
             why = QStringLiteral("the server asks for a password, and none is known (%1)").arg(why);
-        PQfinish(m_conn);
+        pq::PQfinish(m_conn);
         m_conn = nullptr;
         throw error(failing + why);
     }
@@ -260,7 +258,7 @@ void PgSession::open(const QString &failing)
 PgSession::~PgSession()
 {
     m_notifier.reset();
-    PQfinish(m_conn);
+    pq::PQfinish(m_conn);
 }
 
 int PgSession::watch(const QString &table, std::function<void(qint64 key)> changed)
@@ -279,10 +277,10 @@ int PgSession::watch(const QString &table, std::function<void(qint64 key)> chang
 
 void PgSession::listen()
 {
-    m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
+    m_notifier = std::make_unique<QSocketNotifier>(pq::PQsocket(m_conn), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
         // A connection lost while idle shows here first; the next statement makes it again.
-        if (!PQconsumeInput(m_conn)) {
+        if (!pq::PQconsumeInput(m_conn)) {
             m_notifier->setEnabled(false);
             return;
         }
@@ -298,10 +296,10 @@ void PgSession::unwatch(int watch)
 void PgSession::noticeReceived(void *session, const pg_result *notice)
 {
     // Warnings and notes of the server (NOTICE, WARNING) are of no use to the user here.
-    const char *severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    const char *severity = pq::PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
     if (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0) {
         static_cast<PgSession *>(session)->m_endedBecause =
-            oneLine(PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY));
+            oneLine(pq::PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY));
     }
 }
 
@@ -310,13 +308,13 @@ void PgSession::takeNotices()
     if (!m_conn || !m_notifier)
         return;
     const bool idle = m_notices.isEmpty();
-    while (PGnotify *notice = PQnotifies(m_conn)) {
+    while (PGnotify *notice = pq::PQnotifies(m_conn)) {
         // This program's own writes are known to it already.
-        if (notice->be_pid != PQbackendPID(m_conn)) {
+        if (notice->be_pid != pq::PQbackendPID(m_conn)) {
             const QString payload = QString::fromUtf8(notice->extra);
             m_notices.append({payload.section(u' ', 0, 0), payload.section(u' ', 1).toLongLong()});
         }
-        PQfreemem(notice);
+        pq::PQfreemem(notice);
     }
     // Delivered later, from the event loop: a notice may arrive in the middle of the work of a
     // dataset that it would tell to read again.
@@ -362,11 +360,6 @@ std::unique_ptr<PgSession> PgSession::connect(const QString &conninfo)
     return std::unique_ptr<PgSession>(new PgSession(conninfo));
 }
 
-PgSession::PasswordPrompt PgSession::setPasswordPrompt(PasswordPrompt prompt)
-{
-    return std::exchange(passwordPrompt(), std::move(prompt));
-}
-
 QString PgSession::message(const QString &what) const
 {
     return QStringLiteral("%1: %2").arg(named(m_name), what);
@@ -380,19 +373,22 @@ Error PgSession::error(const QString &what) const
 PgResult PgSession::checked(pg_result *result)
 {
     PgResult answer(result);
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = result ? pq::PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE ||
         status == PGRES_COPY_IN || status == PGRES_COPY_OUT)
         return answer;
-    m_sqlState = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
-    m_constraint =
-        result ? QString::fromUtf8(PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME)) : QString();
-    QString why = result ? oneLine(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    m_sqlState =
+        result ? QByteArray(pq::PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+    m_constraint = result
+                       ? QString::fromUtf8(pq::PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME))
+                       : QString();
+    QString why =
+        result ? oneLine(pq::PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) : QString();
     // A connection the server ended between statements: libpq only knows it closed.
     if (why.isEmpty() && !connected() && !m_endedBecause.isEmpty())
         why = QStringLiteral("the server ended the connection: ") + m_endedBecause;
     if (why.isEmpty())
-        why = oneLine(PQerrorMessage(m_conn));
+        why = oneLine(pq::PQerrorMessage(m_conn));
     if (why.isEmpty())
         why = QStringLiteral("the connection is lost");
     throw Error::storage(message(why), 0, named(m_name));
@@ -409,7 +405,7 @@ PgResult PgSession::exec(const QString &sql, const QList<QVariant> &parameters)
 
 bool PgSession::connected() const
 {
-    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+    return m_conn && pq::PQstatus(m_conn) == CONNECTION_OK;
 }
 
 void PgSession::reconnect()
@@ -463,8 +459,8 @@ void PgSession::readWhileIdle()
 {
     // The server's last words and the end of the connection may come in two reads.
     for (int read = 0; read < 4 && connected(); ++read) {
-        pollfd socket{PQsocket(m_conn), POLLIN, 0};
-        if (poll(&socket, 1, 0) <= 0 || !PQconsumeInput(m_conn))
+        pollfd socket{pq::PQsocket(m_conn), POLLIN, 0};
+        if (poll(&socket, 1, 0) <= 0 || !pq::PQconsumeInput(m_conn))
             break;
     }
     takeNotices();
@@ -476,7 +472,7 @@ void PgSession::reconnectWhenLost()
         return;
     // In a transaction that a statement began (a long read's), the loss is for that
     // transaction's next statement to meet and report.
-    if (connected() && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+    if (connected() && pq::PQtransactionStatus(m_conn) == PQTRANS_IDLE)
         readWhileIdle();
     // Also a server that could not be reached the last time is tried again.
     if (!connected())
@@ -488,7 +484,7 @@ bool PgSession::lostJustNow()
     // A server that went down (crashed) may leave a last warning ahead of the connection's end:
     // libpq fails the statement on it yet still calls the connection good until it reads on.
     if (connected() && m_sqlState.isEmpty())
-        PQconsumeInput(m_conn);
+        pq::PQconsumeInput(m_conn);
     return !connected();
 }
 
@@ -520,7 +516,7 @@ PgResult PgSession::execText(const QString &sql, const QList<QByteArray> &parame
 bool PgSession::aloneInItsTransaction() const
 {
     // Also a transaction that a statement began (BEGIN), as a long read's does.
-    return m_transactionDepth == 0 && m_conn && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    return m_transactionDepth == 0 && m_conn && pq::PQtransactionStatus(m_conn) == PQTRANS_IDLE;
 }
 
 PgResult PgSession::execOnce(const QString &sql, const QList<QByteArray> &parameters)
@@ -530,8 +526,8 @@ PgResult PgSession::execOnce(const QString &sql, const QList<QByteArray> &parame
     const QByteArray name = prepared(sql);
     const BoundValues bound(parameters);
     PgResult result =
-        checked(PQexecPrepared(m_conn, name.constData(), int(parameters.size()),
-                               bound.values.data(), bound.lengths.data(), nullptr, 0));
+        checked(pq::PQexecPrepared(m_conn, name.constData(), int(parameters.size()),
+                                   bound.values.data(), bound.lengths.data(), nullptr, 0));
     takeNotices();
     return result;
 }
@@ -541,7 +537,7 @@ PgResult PgSession::describe(const QString &sql)
     reconnectWhenLost();
     if (!m_conn)
         throw error(QStringLiteral("not connected"));
-    return checked(PQdescribePrepared(m_conn, prepared(sql).constData()));
+    return checked(pq::PQdescribePrepared(m_conn, prepared(sql).constData()));
 }
 
 QByteArray PgSession::prepared(const QString &sql)
@@ -551,8 +547,8 @@ QByteArray PgSession::prepared(const QString &sql)
     auto prepared = m_prepared.constFind(sql);
     if (prepared == m_prepared.constEnd()) {
         const QByteArray name = "v" + QByteArray::number(m_prepared.size() + 1);
-        checked(PQprepare(m_conn, name.constData(), serverParameters(sql).toUtf8().constData(), 0,
-                          nullptr));
+        checked(pq::PQprepare(m_conn, name.constData(), serverParameters(sql).toUtf8().constData(),
+                              0, nullptr));
         prepared = m_prepared.insert(sql, name);
     }
     return *prepared;
@@ -566,14 +562,14 @@ void PgSession::run(const QString &sql)
         throw error(QStringLiteral("not connected"));
     const bool alone = aloneInItsTransaction() && repeatable(sql);
     try {
-        checked(PQexec(m_conn, sql.toUtf8().constData()));
+        checked(pq::PQexec(m_conn, sql.toUtf8().constData()));
         return;
     } catch (const Error &) {
         if (!alone || !lostJustNow())
             throw;
     }
     reconnect();
-    checked(PQexec(m_conn, sql.toUtf8().constData()));
+    checked(pq::PQexec(m_conn, sql.toUtf8().constData()));
 }
 
 void PgSession::inTransaction(const std::function<void()> &work)
@@ -592,7 +588,7 @@ void PgSession::inTransaction(const std::function<void()> &work)
     } catch (...) {
         m_transactionDepth = 0;
         if (connected())
-            PQclear(PQexec(m_conn, "ROLLBACK"));
+            pq::PQclear(pq::PQexec(m_conn, "ROLLBACK"));
         throw;
     }
     if (!settle(commit))
@@ -603,13 +599,13 @@ bool PgSession::settle(Commit &commit)
 {
     if (commit.refused) {
         // A refused COMMIT ended the transaction; a refusal before it left it to be ended.
-        if (connected() && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
-            PQclear(PQexec(m_conn, "ROLLBACK"));
+        if (connected() && pq::PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            pq::PQclear(pq::PQexec(m_conn, "ROLLBACK"));
         checked(commit.refusal.release());
     }
     if (!commit.sent) {
         if (connected())
-            throw error(oneLine(PQerrorMessage(m_conn)));
+            throw error(oneLine(pq::PQerrorMessage(m_conn)));
         return false;
     }
     if (!commit.lost || commit.id == 0)
@@ -685,39 +681,39 @@ PgSession::Commit PgSession::commitWith(const QByteArray &statement,
     // the open one that the COMMIT ends), the transaction's id flushed to us before the commit
     // begins, then the commit. A commit that hangs (a synchronous standby that does not answer)
     // and is cut off leaves us knowing which transaction to ask about.
-    commit.sent = PQenterPipelineMode(m_conn) == 1;
+    commit.sent = pq::PQenterPipelineMode(m_conn) == 1;
     if (commit.sent && !statement.isNull()) {
         commit.sent =
-            PQsendQueryPrepared(m_conn, statement.constData(), int(parameters.size()),
-                                bound.values.data(), bound.lengths.data(), nullptr, 0) == 1;
+            pq::PQsendQueryPrepared(m_conn, statement.constData(), int(parameters.size()),
+                                    bound.values.data(), bound.lengths.data(), nullptr, 0) == 1;
     }
-    commit.sent = commit.sent && PQsendQueryPrepared(m_conn, transactionId.constData(), 0, nullptr,
-                                                     nullptr, nullptr, 0) == 1;
-    commit.sent = commit.sent && PQsendFlushRequest(m_conn) == 1;
+    commit.sent = commit.sent && pq::PQsendQueryPrepared(m_conn, transactionId.constData(), 0,
+                                                         nullptr, nullptr, nullptr, 0) == 1;
+    commit.sent = commit.sent && pq::PQsendFlushRequest(m_conn) == 1;
     if (commit.sent && statement.isNull()) {
         commit.sent =
-            PQsendQueryParams(m_conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+            pq::PQsendQueryParams(m_conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     }
-    commit.sent = commit.sent && PQpipelineSync(m_conn) == 1;
+    commit.sent = commit.sent && pq::PQpipelineSync(m_conn) == 1;
 
     // The answers, in the order sent: each query's result followed by a null, then the Sync's.
     // A refusal of the server (an ERROR) ends the transaction undone; a FATAL one, or none, is
     // the connection going, after which the outcome is asked.
     const auto next = [&]() -> PgResult {
-        PgResult result(PQgetResult(m_conn));
+        PgResult result(pq::PQgetResult(m_conn));
         const ExecStatusType status =
-            result.handle() ? PQresultStatus(result.handle()) : PGRES_FATAL_ERROR;
+            result.handle() ? pq::PQresultStatus(result.handle()) : PGRES_FATAL_ERROR;
         if (status != PGRES_PIPELINE_SYNC) {
             while (connected()) {
-                PGresult *rest = PQgetResult(m_conn);
+                PGresult *rest = pq::PQgetResult(m_conn);
                 if (!rest)
                     break;
-                PQclear(rest);
+                pq::PQclear(rest);
             }
         }
         if (status == PGRES_FATAL_ERROR && result.handle() && !commit.refused &&
-            qstrcmp(PQresultErrorField(result.handle(), PG_DIAG_SEVERITY_NONLOCALIZED), "ERROR") ==
-                0) {
+            qstrcmp(pq::PQresultErrorField(result.handle(), PG_DIAG_SEVERITY_NONLOCALIZED),
+                    "ERROR") == 0) {
             commit.refused = true;
             commit.refusal = std::move(result);
         }
@@ -729,18 +725,18 @@ PgSession::Commit PgSession::commitWith(const QByteArray &statement,
             commit.answer = next();
         if (connected()) {
             const PgResult id = next();
-            if (id.handle() && PQresultStatus(id.handle()) == PGRES_TUPLES_OK && id.rows() == 1)
+            if (id.handle() && pq::PQresultStatus(id.handle()) == PGRES_TUPLES_OK && id.rows() == 1)
                 commit.id = id.isNull(0, 0) ? 0 : id.number(0, 0);
         }
         if (connected() && statement.isNull())
             next();
         if (connected()) {
             const PgResult sync = next();
-            synced = sync.handle() && PQresultStatus(sync.handle()) == PGRES_PIPELINE_SYNC;
+            synced = sync.handle() && pq::PQresultStatus(sync.handle()) == PGRES_PIPELINE_SYNC;
         }
     }
     if (connected())
-        PQexitPipelineMode(m_conn);
+        pq::PQexitPipelineMode(m_conn);
     takeNotices();
     commit.lost = !synced && !commit.refused;
     return commit;

@@ -1,8 +1,9 @@
-#include "platform/db/foldersession.h"
+#include "platform/storage/sqlite/foldersession.h"
 
-#include "platform/db/sqlite.h"
-#include "platform/db/tablefile.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
+#include "platform/db/sqltext.h"
+#include "platform/storage/sqlite/sqlite.h"
+#include "platform/storage/sqlite/tablefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -211,7 +212,7 @@ FolderSession::Table FolderSession::attach(const QString &tableName)
     try {
         sqlite::exec(
             m_db,
-            QStringLiteral("ATTACH %1 AS %2").arg(sqlite::literal(uri), sqlite::quoted(schema)));
+            QStringLiteral("ATTACH %1 AS %2").arg(sqltext::literal(uri), sqltext::quoted(schema)));
     } catch (const Error &e) {
         // The engine's own text names the file by its internal address; the file's path is
         // named already.
@@ -225,10 +226,10 @@ FolderSession::Table FolderSession::attach(const QString &tableName)
         if (!t.readOnly) {
             sqlite::exec(m_db, QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA "
                                               "%1.synchronous=FULL")
-                                   .arg(sqlite::quoted(schema)));
+                                   .arg(sqltext::quoted(schema)));
         }
     } catch (const Error &e) {
-        sqlite::exec(m_db, QStringLiteral("DETACH %1").arg(sqlite::quoted(schema)));
+        sqlite::exec(m_db, QStringLiteral("DETACH %1").arg(sqltext::quoted(schema)));
         throw tablefile::inFile(e, t.path);
     }
     m_attached.insert(schema, Attached{t, 1, std::make_shared<RecordLocks>(t.path)});
@@ -243,7 +244,8 @@ void FolderSession::detach(const QString &schema)
     m_attached.erase(it);
     // Detaching fails only while a statement on the file is still running; the file is then
     // released when the session closes.
-    sqlite3_exec(m_db, QStringLiteral("DETACH %1").arg(sqlite::quoted(schema)).toUtf8().constData(),
+    sqlite3_exec(m_db,
+                 QStringLiteral("DETACH %1").arg(sqltext::quoted(schema)).toUtf8().constData(),
                  nullptr, nullptr, nullptr);
 }
 
@@ -275,7 +277,7 @@ QString FolderSession::damage(const QString &schema)
 {
     try {
         SqliteStatement check(
-            m_db, QStringLiteral("PRAGMA %1.quick_check(1)").arg(sqlite::quoted(schema)));
+            m_db, QStringLiteral("PRAGMA %1.quick_check(1)").arg(sqltext::quoted(schema)));
         check.step();
         // "*** in database cqjl ***" heads the findings; the file is named apart.
         QStringList findings = check.columnText(0).split(u'\n', Qt::SkipEmptyParts);

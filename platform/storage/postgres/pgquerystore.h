@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/db/pgsession.h"
 #include "platform/db/querystore.h"
 #include "platform/db/storedcell.h"
+#include "platform/storage/postgres/pgsession.h"
 
 #include <memory>
 #include <vector>
@@ -27,7 +27,7 @@ public:
                  const QList<QVariant> &parameters = {});
 
     bool readsOnly() const override { return m_readsOnly; }
-    QList<tablefile::StoredField> columns() const override { return m_columns; }
+    QList<StoredField> columns() const override { return m_columns; }
     bool step() override;
     void restart() override;
     qint64 count() override;
@@ -67,7 +67,7 @@ private:
     QString m_statement; // the statement without a closing ";", to be run inside another
     QList<QVariant> m_parameters;
     bool m_readsOnly = false;
-    QList<tablefile::StoredField> m_columns;
+    QList<StoredField> m_columns;
     std::vector<ColumnForm> m_forms; // per column
     std::vector<ReadMemo> m_memo;    // per column
     bool m_running = false;
