@@ -1,21 +1,17 @@
 // The staff attendance report laid out into pages, from rows in memory and, end to end, from the
 // report query: which rows land on which page, where the heading, the caption row and the total
-// go, the controls' places and auto-sized widths; and the saved-report file: what is saved loads
-// back the same, and damaged or hostile files are refused with a clear message.
+// go, and the controls' places and auto-sized widths as designed. The engine's paging, page
+// numbers and saved-report files are tested on a report of their own in
+// tests/platform/tst_reportengine.cpp.
 #include "data/unit6.h"
 #include "platform/core/error.h"
 #include "platform/db/tquery.h"
-#include "platform/report/pagecodec.h"
-#include "platform/report/pagestore.h"
 #include "platform/report/reportdatasource.h"
 #include "platform/report/reportlayout.h"
 #include "report/unit4.h"
 #include "tests/testsupport.h"
 
-#include <QtEndian>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -156,22 +152,6 @@ QStringList numbers(int from, int to)
     return n;
 }
 
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
-// A store holding the pages given, with the report's two fonts.
-std::unique_ptr<PageStore> storeOf(const Laid &laid)
-{
-    auto store = std::make_unique<PageStore>(laid.fonts);
-    for (const page::Page &p : laid.pages)
-        store->append(p);
-    return store;
-}
-
 } // namespace
 
 using Pages = QList<QStringList>;
@@ -180,73 +160,38 @@ class ReportTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void pageBreaks_data();
-    void pageBreaks();
+    void pagesFromTheQuery_data();
+    void pagesFromTheQuery();
     void controlsAndFrames();
-    void pageNumbers();
-    void savedReportLoadsTheSamePages();
-    void damagedFilesAreRefused_data();
-    void damagedFilesAreRefused();
-    void failedSaveLeavesTheOldFile();
 };
 
-void ReportTest::pageBreaks_data()
+void ReportTest::pagesFromTheQuery_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<QPageLayout::Orientation>("orientation");
     QTest::addColumn<Pages>("pages");
-    // Rows read by the report query from table files, not from memory.
-    QTest::addColumn<bool>("query");
+    // 27 rows below the heading and caption row on the first page portrait, 18 landscape.
     const auto P = QPageLayout::Portrait;
     const QStringList h{"H"}, hc{"H", "C"};
-    QTest::newRow("empty") << 0 << P << Pages{hc + QStringList{"-", "S0"}} << false;
-    QTest::newRow("1") << 1 << P << Pages{hc + QStringList{"1", "S1"}} << false;
-    QTest::newRow("26") << 26 << P << Pages{hc + numbers(1, 26) + QStringList{"S26"}} << false;
-    QTest::newRow("27") << 27 << P << Pages{hc + numbers(1, 27), h + QStringList{"S27"}} << false;
-    QTest::newRow("28") << 28 << P << Pages{hc + numbers(1, 27), h + QStringList{"28", "S28"}}
-                        << false;
-    QTest::newRow("55") << 55 << P
-                        << Pages{hc + numbers(1, 27), h + numbers(28, 55), h + QStringList{"S55"}}
-                        << false;
-    QTest::newRow("56") << 56 << P
-                        << Pages{hc + numbers(1, 27), h + numbers(28, 55),
-                                 h + QStringList{"56", "S56"}}
-                        << false;
+    QTest::newRow("empty") << 0 << P << Pages{hc + QStringList{"-", "S0"}};
+    QTest::newRow("28") << 28 << P << Pages{hc + numbers(1, 27), h + QStringList{"28", "S28"}};
     QTest::newRow("30 landscape") << 30 << QPageLayout::Landscape
                                   << Pages{hc + numbers(1, 18),
-                                           h + numbers(19, 30) + QStringList{"S30"}}
-                                  << false;
-    // End to end, the same pages from the real query.
-    QTest::newRow("empty, query") << 0 << P << Pages{hc + QStringList{"-", "S0"}} << true;
-    QTest::newRow("28, query") << 28 << P
-                               << Pages{hc + numbers(1, 27), h + QStringList{"28", "S28"}} << true;
-    QTest::newRow("30 landscape, query")
-        << 30 << QPageLayout::Landscape
-        << Pages{hc + numbers(1, 18), h + numbers(19, 30) + QStringList{"S30"}} << true;
+                                           h + numbers(19, 30) + QStringList{"S30"}};
 }
 
-void ReportTest::pageBreaks()
+void ReportTest::pagesFromTheQuery()
 {
     QFETCH(int, rows);
     QFETCH(QPageLayout::Orientation, orientation);
     QFETCH(Pages, pages);
-    QFETCH(bool, query);
-    const Laid laid = [&] {
-        if (!query)
-            return layOut(rows, orientation);
-        AttendanceFolder folder;
-        fillRows(folder, rows);
-        const Laid fromQuery = layOutQuery(folder, orientation);
-        // The display lists are those of the same rows from memory, item for item.
-        const Laid fromMemory = layOut(rows, orientation);
-        [&] {
-            QCOMPARE(fromQuery.pages, fromMemory.pages);
-            QCOMPARE(fromQuery.fonts, fromMemory.fonts);
-        }();
-        return fromQuery;
-    }();
-    if (QTest::currentTestFailed())
-        return;
+    AttendanceFolder folder;
+    fillRows(folder, rows);
+    const Laid laid = layOutQuery(folder, orientation);
+    // The display lists are those of the same rows from memory, item for item.
+    const Laid fromMemory = layOut(rows, orientation);
+    QCOMPARE(laid.pages, fromMemory.pages);
+    QCOMPARE(laid.fonts, fromMemory.fonts);
     Pages got;
     for (const page::Page &p : laid.pages) {
         got << summary(p);
@@ -338,136 +283,6 @@ void ReportTest::controlsAndFrames()
                i.colour == 0xffffffff;
     }));
     QCOMPARE(fills, 5);
-}
-
-void ReportTest::pageNumbers()
-{
-    StaffRows source(60); // three pages
-    TQuickReport4 report;
-    report.setDataSource(&source);
-    auto *number = new TQRSysData(report.band(TQRBandType::rbPageHeader));
-    number->Data = QRSysDataType::qrsPageNumber;
-    number->Text = QStringLiteral("页 ");
-    const Laid laid = layOut(report, QPageLayout::Portrait);
-    QCOMPARE(laid.pages.size(), 3);
-    for (int i = 0; i < laid.pages.size(); ++i)
-        QCOMPARE(texts(laid.pages[i], QStringLiteral("页 %1").arg(i + 1)).size(), 1);
-}
-
-void ReportTest::savedReportLoadsTheSamePages()
-{
-    const Laid laid = layOut(60);
-    QCOMPARE(laid.pages.size(), 3);
-    const auto store = storeOf(laid);
-    QTemporaryDir folder;
-    const QString name = folder.filePath("report.QRP");
-    store->save(name);
-    const auto loaded = PageStore::load(name);
-    QCOMPARE(loaded->fonts(), laid.fonts);
-    QCOMPARE(loaded->count(), 3);
-    // Read out of order, through the store's recent-pages memory and past it.
-    for (int i : {2, 0, 1, 2, 0})
-        QCOMPARE(loaded->at(i), laid.pages[i]);
-    QVERIFY(QDir(folder.path()).entryList({"*.QRP*"}, QDir::Files) == QStringList{"report.QRP"});
-}
-
-void ReportTest::damagedFilesAreRefused_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("message");
-
-    AttendanceFolder folder;
-    const QString name = folder.file("good.QRP");
-    storeOf(layOut(30))->save(name);
-    const QByteArray good = fileBytes(name);
-    QVERIFY(good.size() > 100);
-    const QString prefix = "The saved report '%1' cannot be loaded: ";
-    // After the magic and version: the font count.
-    const qsizetype fontCountAt = 12;
-    // The first page's length follows the fonts and the page count.
-    qsizetype at = 16;
-    for (int f = 0; f < 2; ++f) {
-        const quint16 length = qFromLittleEndian<quint16>(good.constData() + at);
-        at += 2 + length + 4 + 1 + 1 + 4 + 4;
-    }
-    const qsizetype pageCountAt = at, firstLengthAt = at + 4, firstPageAt = at + 8;
-
-    auto patched = [&](qsizetype offset, const QByteArray &with) {
-        QByteArray b = good;
-        b.replace(offset, with.size(), with);
-        return b;
-    };
-    QTest::newRow("empty") << QByteArray() << "'%1' is not a saved report";
-    QTest::newRow("random bytes") << QByteArray("\x13\x97\xfe\x00garbage of some kind", 24)
-                                  << "'%1' is not a saved report";
-    QTest::newRow("a table file") << fileBytes(folder.file("ryxx.DB"))
-                                  << "'%1' is not a saved report";
-    QTest::newRow("later version")
-        << patched(8, le32(2)) << prefix + "it is of version 2, this program reads version 1";
-    QTest::newRow("a billion fonts")
-        << patched(fontCountAt, le32(1000000000)) << prefix + "it claims 1000000000 fonts";
-    QTest::newRow("pages claimed, not there")
-        << patched(pageCountAt, le32(4000000000u)) << prefix + "page 3 claims ";
-    QTest::newRow("page past the end")
-        << patched(firstLengthAt, le32(16000000)) << prefix + "it ends too early";
-    QTest::newRow("page of 4 GiB")
-        << patched(firstLengthAt, le32(0xfffffff0u)) << prefix + "page 1 claims 4294967280 bytes";
-    QTest::newRow("page inflating to 2 GiB")
-        << patched(firstPageAt, QByteArray("\x7f\xff\xff\xff", 4))
-        << prefix + "page 1 is damaged: it claims 2147483647 bytes";
-    {
-        QByteArray b = good;
-        b[firstPageAt + 40] = char(b[firstPageAt + 40] ^ 0x55);
-        QTest::newRow("a page's bytes changed") << b << prefix + "page 1 is damaged: ";
-    }
-    QTest::newRow("truncated in a page")
-        << good.left(firstPageAt + 30) << prefix + "it ends too early";
-    QTest::newRow("truncated at the end")
-        << good.left(good.size() - 3) << prefix + "it ends too early";
-    QTest::newRow("bytes after the end")
-        << good + "x" << prefix + "its end is not where its pages say";
-}
-
-void ReportTest::damagedFilesAreRefused()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, message);
-    QTemporaryDir dir;
-    const QString name = dir.filePath("bad.QRP");
-    writeBytes(name, bytes);
-    const QString error = errorOf([&] { PageStore::load(name); });
-    QVERIFY2(error.startsWith(message.arg(QDir::toNativeSeparators(name))), qPrintable(error));
-
-    // Every shorter piece of the file is refused too, never read past its end.
-    for (qsizetype n = 0; n < bytes.size(); n += 1 + bytes.size() / 64) {
-        writeBytes(name, bytes.left(n));
-        QVERIFY(!errorOf([&] { PageStore::load(name); }).isEmpty());
-    }
-    QCOMPARE(errorOf([&] { PageStore::load(dir.filePath("none.QRP")); }),
-             QStringLiteral("File does not exist"));
-}
-
-void ReportTest::failedSaveLeavesTheOldFile()
-{
-    const auto store = storeOf(layOut(300));
-    QTemporaryDir dir;
-    const QString name = dir.filePath("kept.QRP");
-    writeBytes(name, "earlier contents");
-    // The disk "fills up" after 1 KiB of any file: the save fails part way, for root too.
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 1024;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const QString error = errorOf([&] { store->save(name); });
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    QVERIFY2(
-        error.startsWith(
-            QStringLiteral("Cannot save the report to '%1'").arg(QDir::toNativeSeparators(name))),
-        qPrintable(error));
-    QCOMPARE(fileBytes(name), QByteArray("earlier contents"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.QRP"});
 }
 
 QTEST_MAIN(ReportTest)
