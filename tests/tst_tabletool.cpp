@@ -967,6 +967,9 @@ void TableToolTest::migrateCopiesAFolderToAServer_data()
         << "missing:kqgz.DB,jrap.DB,kqbc.DB,kqfp.DB" << 0 << "";
     QTest::newRow("without the schedule tables") << "missing:kqbc.DB,kqfp.DB" << 0 << "";
     QTest::newRow("without the clock numbers") << "missing:kqhm.DB" << 0 << "";
+    // Written by another program in a form the program reads, not the one it writes: the copy
+    // holds the value in the program's form, and the comparison reads both alike.
+    QTest::newRow("a time written in another form") << "other form:cqjl.DB" << 0 << "";
     QTest::newRow("a table in the database already")
         << "table in the database" << 1 << "these tables exist already; nothing was written: ryxx";
     QTest::newRow("one of the five missing")
@@ -1011,6 +1014,9 @@ void TableToolTest::migrateCopiesAFolderToAServer()
             QFile f(QDir(dir.path()).filePath(file));
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("not a table");
+        } else if (kind == u"other form") {
+            onFile(file, QStringLiteral("PRAGMA ignore_check_constraints = ON; UPDATE cqjl SET "
+                                        "出入时间 = replace(substr(出入时间, 1, 16), ' ', 'T')"));
         } else if (kind == u"bad value") {
             const QString base = QFileInfo(file).completeBaseName();
             onFile(file, QStringLiteral("PRAGMA ignore_check_constraints = ON; UPDATE %1 SET "
@@ -1058,7 +1064,8 @@ void TableToolTest::migrateCopiesAFolderToAServer()
         QCOMPARE(copy->insert(QList<QVariant>(def.fields.size())), last.first().key + 1);
     }
     QCOMPARE(run.out, expected);
-    QCOMPARE(tablesThere.split(u',').size(), tables::allFiles().size() - files.size());
+    const qsizetype removed = kind == u"missing" ? files.size() : 0;
+    QCOMPARE(tablesThere.split(u',').size(), tables::allFiles().size() - removed);
 }
 
 void TableToolTest::migrateRefusesPlacesTheWrongWayRound()

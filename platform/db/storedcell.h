@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -35,5 +36,22 @@ QVariant read(const StoredCell &cell, const FieldDef &field, QString *problem);
 // does not reads as blank with the same *problem.
 fieldtext::StoredValue readStored(const StoredCell &cell, const FieldDef &field, QByteArray *buffer,
                                   QString *problem);
+
+// Reads one stored record, the cell of declared field i given by cellOf(i), into `values` in
+// stored form (as readStored reads each; `buffers` hold the texts made for them): the one way
+// every engine hands out whole records, so that an export, a copy and its comparison read the
+// same values whichever engine holds them. Returns the index of the first field whose value
+// does not fit, *problem saying why; -1 when every value fits.
+template <typename CellOf>
+int readRecord(const QList<FieldDef> &fields, const CellOf &cellOf, fieldtext::StoredValue *values,
+               QByteArray *buffers, QString *problem)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        values[i] = readStored(cellOf(int(i)), fields[i], &buffers[i], problem);
+        if (!problem->isEmpty())
+            return int(i);
+    }
+    return -1;
+}
 
 } // namespace storedcell

@@ -1,5 +1,6 @@
 #include "platform/db/tdataset.h"
 
+#include "platform/db/storagemessages.h"
 #include "platform/db/tdatasource.h"
 #include "platform/db/tfield.h"
 
@@ -137,10 +138,7 @@ void TDataSet::Post()
         // record is read again, so that a second Post stores it over the other change.
         if (std::optional<StoredRecord> stored = fetchKey(key))
             m_current = std::move(stored);
-        throw error(QStringLiteral(
-            "The record was changed by another user since it was read; nothing was stored. What "
-            "you typed is still pending: post again to store it over the other change, or "
-            "cancel to see the stored values"));
+        throw error(storagemessages::changedSinceRead());
     }
     // Stored: the record is pending no more, even when reading it back fails.
     StoredRecord stored{key, m_pending, {}, QList<bool>(m_pending.size(), false)};
@@ -539,8 +537,7 @@ void TDataSet::holdCurrentAsShown()
         releaseRecord();
         m_current = std::move(stored);
         notify(DataEvent::RecordChanged);
-        throw error(QStringLiteral(
-            "The record was changed by another user; it now shows the stored values"));
+        throw error(storagemessages::changedAndShown());
     }
     // Start from what is stored now, not from what was read when the record became current.
     m_current = std::move(stored);

@@ -1,5 +1,6 @@
 #include "platform/db/ttable.h"
 
+#include "platform/db/storagemessages.h"
 #include "platform/db/tfield.h"
 
 TTable::TTable(QObject *owner) : TDataSet(owner) {}
@@ -49,8 +50,7 @@ bool TTable::storeChanges(qint64 key, qint64 version, const QList<QVariant> &val
     // even one that another program wrote outside its kind.
     const TableStore::Update result = m_store->update(key, values, assigned, version);
     if (result == TableStore::Update::Missing)
-        throw error(
-            QStringLiteral("The record was deleted by another program; nothing was stored"));
+        throw error(storagemessages::deletedMeanwhile());
     return result == TableStore::Update::Stored;
 }
 

@@ -15,15 +15,15 @@ namespace pq {
     X(PQclear)                                                                                     \
     X(PQfinish)                                                                                    \
     X(PQfreemem)                                                                                   \
-    X(PQconninfoFree) X(PQbackendPID) X(PQcmdTuples) X(PQconnectdbParams)                          \
-        X(PQconnectionNeedsPassword) X(PQconninfoParse) X(PQconsumeInput) X(PQdescribePrepared)    \
-            X(PQenterPipelineMode) X(PQerrorMessage) X(PQexec) X(PQexecPrepared)                   \
-                X(PQexitPipelineMode) X(PQfmod) X(PQfname) X(PQftype) X(PQgetResult)               \
-                    X(PQgetisnull) X(PQgetlength) X(PQgetvalue) X(PQnfields) X(PQnotifies)         \
-                        X(PQntuples) X(PQpipelineSync) X(PQprepare) X(PQresultErrorField)          \
-                            X(PQresultStatus) X(PQsendFlushRequest) X(PQsendQueryParams)           \
-                                X(PQsendQueryPrepared) X(PQsetNoticeReceiver) X(PQsocket)          \
-                                    X(PQstatus) X(PQtransactionStatus)
+    X(PQconninfoFree)                                                                              \
+    X(PQbackendPID) X(PQcmdTuples) X(PQconnectdbParams) X(PQconnectionNeedsPassword)               \
+        X(PQconninfoParse) X(PQconsumeInput) X(PQdescribePrepared) X(PQenterPipelineMode)          \
+            X(PQerrorMessage) X(PQexec) X(PQexecPrepared) X(PQexitPipelineMode) X(PQfmod)          \
+                X(PQfname) X(PQftype) X(PQgetResult) X(PQgetisnull) X(PQgetlength) X(PQgetvalue)   \
+                    X(PQnfields) X(PQnotifies) X(PQntuples) X(PQpipelineSync) X(PQprepare)         \
+                        X(PQresultErrorField) X(PQresultStatus) X(PQsendFlushRequest)              \
+                            X(PQsendQueryParams) X(PQsendQueryPrepared) X(PQsetNoticeReceiver)     \
+                                X(PQsocket) X(PQstatus) X(PQtransactionStatus)
 
 struct Functions
 {

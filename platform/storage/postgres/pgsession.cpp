@@ -1,9 +1,10 @@
 #include "platform/storage/postgres/pgsession.h"
-#include "platform/db/storageengine.h"
-#include "platform/storage/postgres/libpq.h"
 
 #include "platform/core/error.h"
 #include "platform/db/isotext.h"
+#include "platform/db/storageengine.h"
+#include "platform/db/storagemessages.h"
+#include "platform/storage/postgres/libpq.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -367,7 +368,13 @@ QString PgSession::message(const QString &what) const
 
 Error PgSession::error(const QString &what) const
 {
-    return Error::storage(message(what), 0, named(m_name));
+    Error e = Error::storage(message(what), 0, named(m_name));
+    return e.withDetail(what);
+}
+
+QString PgSession::place() const
+{
+    return named(m_name);
 }
 
 PgResult PgSession::checked(pg_result *result)
@@ -390,8 +397,9 @@ PgResult PgSession::checked(pg_result *result)
     if (why.isEmpty())
         why = oneLine(pq::PQerrorMessage(m_conn));
     if (why.isEmpty())
-        why = QStringLiteral("the connection is lost");
-    throw Error::storage(message(why), 0, named(m_name));
+        why = storagemessages::connectionLost();
+    Error refused = Error::storage(message(why), 0, named(m_name));
+    throw refused.withDetail(why, m_sqlState, m_constraint);
 }
 
 PgResult PgSession::exec(const QString &sql, const QList<QVariant> &parameters)
@@ -773,15 +781,12 @@ PgSession::Outcome PgSession::outcomeOf(qint64 id)
 
 Error PgSession::notStored() const
 {
-    return error(QStringLiteral("the connection was lost before the changes were committed, and "
-                                "the server undid them; nothing was stored"));
+    return error(storagemessages::lostBeforeCommit());
 }
 
 Error PgSession::inDoubt() const
 {
-    return error(QStringLiteral("the connection was lost while the changes were being committed, "
-                                "and whether they were stored cannot be told; look at the stored "
-                                "records before saving again"));
+    return error(storagemessages::commitInDoubt());
 }
 
 QString PgSession::lockCall(const char *function, qint32 table, qint64 key,

@@ -83,10 +83,12 @@ public:
     QString message(const QString &what) const;
     // A storage Error with `what` said about the server.
     Error error(const QString &what) const;
+    // How messages name the server: where its errors happen (Error::where).
+    QString place() const;
 
     // Runs `sql` with the values of its parameters, each in a field kind's form (see
     // fieldtext.h; a null QVariant for blank), and gives the server's answer. Throws the
-    // server's message when it refuses; the SQLSTATE of the refusal is in sqlState().
+    // server's message when it refuses, with its SQLSTATE and constraint (Error::sqlState).
     PgResult exec(const QString &sql, const QList<QVariant> &parameters = {});
     // The same with values given as text already (a null QByteArray for blank).
     PgResult execText(const QString &sql, const QList<QByteArray> &parameters);
@@ -96,11 +98,6 @@ public:
     PgResult describe(const QString &sql);
     // Runs statements that take no parameters, one after the other (";" between them).
     void run(const QString &sql);
-
-    // The SQLSTATE of the last refusal ("23505" for a key used twice), and the constraint it
-    // names, if any.
-    const QByteArray &sqlState() const { return m_sqlState; }
-    const QString &constraint() const { return m_constraint; }
 
     // Runs `sql`, a statement that writes, as exec() does, but never guesses its outcome. Alone,
     // it is a transaction of its own whose id the server gives before it commits: when the

@@ -174,11 +174,10 @@ PgTableStore::~PgTableStore()
 
 Error PgTableStore::inTable(const Error &e) const
 {
-    // The session's words name the server; the table's name the table on it.
-    const QString server = m_session->message({});
-    if (!e.isStorage() || !e.message().startsWith(server))
+    // The session's errors name the server; the table's name the table on it.
+    if (!e.isStorage() || e.where() != m_session->place())
         return e;
-    return e.rephrased(QStringLiteral("%1: %2").arg(m_location, e.message().mid(server.size())));
+    return e.toldAt(m_location);
 }
 
 void PgTableStore::declare(QList<FieldDef> fields)
@@ -233,8 +232,7 @@ void PgTableStore::declare(QList<FieldDef> fields)
 
 QString PgTableStore::doesNotFit(qint64 key, const FieldDef &field, const QString &problem) const
 {
-    return QStringLiteral("%1, record %2: field '%3' holds %4")
-        .arg(m_location, QString::number(key), field.name, problem);
+    return storagemessages::valueDoesNotFit(m_location, key, field.name, problem);
 }
 
 QList<StoredRecord> PgTableStore::records(const PgResult &rows) const
@@ -332,18 +330,18 @@ std::optional<qint64> PgTableStore::number(const QString &sql, const QList<QVari
     }
 }
 
-int PgTableStore::violatedField() const
+int PgTableStore::violatedField(const Error &e) const
 {
-    if (m_session->sqlState() != "23505")
+    if (e.sqlState() != "23505")
         return -1;
-    return m_uniqueFields.value(m_session->constraint(), -1);
+    return m_uniqueFields.value(e.constraint(), -1);
 }
 
-QString PgTableStore::numbersUsedUp() const
+QString PgTableStore::numbersUsedUp(const Error &e) const
 {
     // The identity column's sequence refuses to count past its maximum, the column's highest.
     const int field = autoNumberedField(m_fields);
-    if (field < 0 || m_session->sqlState() != "2200H")
+    if (field < 0 || e.sqlState() != "2200H")
         return {};
     return storagemessages::numbersUsedUp(m_fields[field].name);
 }
@@ -351,15 +349,14 @@ QString PgTableStore::numbersUsedUp() const
 void PgTableStore::fail(const Error &e, const QList<QVariant> &values,
                         const QList<int> &fields) const
 {
-    if (const QString usedUp = numbersUsedUp(); !usedUp.isEmpty()) {
-        throw Error::storage(QStringLiteral("%1: %2; nothing was stored").arg(m_location, usedUp),
-                             0, m_location);
+    if (const QString usedUp = numbersUsedUp(e); !usedUp.isEmpty()) {
+        throw Error::storage(storagemessages::nothingStored(m_location, usedUp), 0, m_location);
     }
-    const int clash = violatedField();
+    const int clash = violatedField(e);
     if (clash >= 0 && fields.contains(clash)) {
-        throw Error::storage(QStringLiteral("%1: %2; nothing was stored")
-                                 .arg(m_location, storagemessages::keyUsed(values[clash].toString(),
-                                                                           m_fields[clash].name)),
+        throw Error::storage(storagemessages::nothingStored(
+                                 m_location, storagemessages::keyUsed(values[clash].toString(),
+                                                                      m_fields[clash].name)),
                              0, m_location);
     }
     throw inTable(e);
@@ -451,18 +448,14 @@ void PgTableStore::lock(qint64 key)
         throw inTable(e);
     }
     if (!taken) {
-        throw Error(QStringLiteral("%1: record locked by another user; try again when it is free")
-                        .arg(m_location));
+        throw Error(storagemessages::recordLocked(m_location));
     }
 }
 
 void PgTableStore::checkNotLost(qint64 key) const
 {
     if (m_session->lostLock(m_lockSpace, key)) {
-        throw Error(QStringLiteral("%1: the connection was lost, and another user locked the "
-                                   "record meanwhile; nothing was stored. Cancel, and edit it "
-                                   "again when it is free")
-                        .arg(m_location));
+        throw Error(storagemessages::lockTakenWhileLost(m_location));
     }
 }
 
@@ -490,9 +483,9 @@ public:
 private:
     // Whether the server refused a record (class 22, a value; class 23, a constraint), rather
     // than failing.
-    static bool refusal(const PgSession &session)
+    static bool refusal(const Error &e)
     {
-        return session.sqlState().startsWith("22") || session.sqlState().startsWith("23");
+        return e.sqlState().startsWith("22") || e.sqlState().startsWith("23");
     }
 
     bool storeBatch() override
@@ -503,8 +496,8 @@ private:
             session.execText(m_full, texts(0, kBatch));
             session.run(QStringLiteral("RELEASE SAVEPOINT load_batch"));
             return true;
-        } catch (const Error &) {
-            if (!refusal(session))
+        } catch (const Error &e) {
+            if (!refusal(e))
                 throw;
             session.run(QStringLiteral("ROLLBACK TO SAVEPOINT load_batch"));
             return false;
@@ -540,18 +533,15 @@ private:
 
     [[noreturn]] void refuse(const Error &e, qsizetype row) const override
     {
-        const PgSession &session = *m_store.m_session;
-        const int clash = m_store.violatedField();
+        const int clash = m_store.violatedField(e);
         const qsizetype at = clash < 0 ? -1 : m_fields.indexOf(&m_store.m_fields[clash]);
         if (at >= 0)
             throw Error(m_place(line(row), m_fields[at]->name) +
                         storagemessages::keyUsed(shown(row, at)));
-        if (const QString usedUp = m_store.numbersUsedUp(); !usedUp.isEmpty())
+        if (const QString usedUp = m_store.numbersUsedUp(e); !usedUp.isEmpty())
             throw Error(m_place(line(row), QString()) + usedUp);
-        if (refusal(session)) {
-            const QString what = e.message().mid(session.message({}).size());
-            throw Error(m_place(line(row), QString()) + what);
-        }
+        if (refusal(e))
+            throw Error(m_place(line(row), QString()) + e.reason());
         throw m_store.inTable(e);
     }
 
@@ -607,8 +597,8 @@ void PgTableStore::holdForLoad()
     try {
         m_session->exec(QStringLiteral("SELECT pg_advisory_xact_lock(?1::bigint)"),
                         {qint64(quint32(m_lockSpace))});
-    } catch (const Error &) {
-        if (m_session->sqlState() != "55P03")
+    } catch (const Error &e) {
+        if (e.sqlState() != "55P03")
             throw;
         throw Error(QStringLiteral("%1 is locked by another program adding many records at once; "
                                    "try again when it is free")
@@ -634,16 +624,12 @@ void PgTableStore::scan(
                     break;
                 for (int r = 0; r < rows.rows(); ++r) {
                     const qint64 key = rows.number(r, 0);
-                    for (qsizetype i = 0; i < m_fields.size(); ++i) {
-                        const int column = int(i + 1);
-                        const FieldDef &def = m_fields[i];
-                        QString problem;
-                        values[size_t(i)] = storedcell::readStored(cellOf(rows, r, column), def,
-                                                                   &buffers[size_t(i)], &problem);
-                        if (!problem.isEmpty()) {
-                            throw Error(doesNotFit(key, def, problem));
-                        }
-                    }
+                    QString problem;
+                    const int bad = storedcell::readRecord(
+                        m_fields, [&](int field) { return cellOf(rows, r, field + 1); },
+                        values.data(), buffers.data(), &problem);
+                    if (bad >= 0)
+                        throw Error(doesNotFit(key, m_fields[bad], problem));
                     visit(key, values.data());
                 }
             }

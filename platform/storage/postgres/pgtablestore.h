@@ -71,10 +71,10 @@ private:
     // programs which record it wrote, giving that record's key.
     QString notifying(const QString &statement) const;
     // The field whose unique constraint the last refusal names, or -1.
-    int violatedField() const;
+    int violatedField(const Error &e) const;
     // Why the last record added without a number was refused when the auto-numbered field's
     // counter had given the highest it holds (tablefile::numbersUsedUp); "" for other refusals.
-    QString numbersUsedUp() const;
+    QString numbersUsedUp(const Error &e) const;
     QList<StoredRecord> records(const PgResult &rows) const;
     // Keeps the record a write gave back for the read that follows it (see fetch).
     void remember(const PgResult &written);

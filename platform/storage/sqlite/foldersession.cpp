@@ -335,7 +335,7 @@ void FolderSession::requireIntact(const QString &schema)
 Error FolderSession::damagedAmong(const Error &e, const QStringList &schemas)
 {
     const int code = e.code() & 0xff;
-    if (!e.isStorage() || !e.file().isEmpty() || (code != SQLITE_CORRUPT && code != SQLITE_NOTADB))
+    if (!e.isStorage() || !e.where().isEmpty() || (code != SQLITE_CORRUPT && code != SQLITE_NOTADB))
         return e;
     for (const QString &schema : schemas) {
         auto it = m_attached.find(schema);

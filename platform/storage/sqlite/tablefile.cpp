@@ -200,9 +200,6 @@ void bindStored(SqliteStatement &stmt, int index, const fieldtext::StoredValue &
     }
 }
 
-namespace {
-
-// The value of a column of the current row as SQLite keeps it.
 StoredCell cellOf(const SqliteStatement &stmt, int column)
 {
     sqlite3_stmt *h = stmt.handle();
@@ -230,8 +227,6 @@ StoredCell cellOf(const SqliteStatement &stmt, int column)
     }
     return cell;
 }
-
-} // namespace
 
 QVariant readValue(const SqliteStatement &stmt, int column, const FieldDef &field, QString *problem)
 {
@@ -294,31 +289,15 @@ QString storageMessage(int resultCode, const QString &path, const QString &sqlit
 
 Error inFile(const Error &e, const QString &path)
 {
-    if (!e.isStorage() || !e.file().isEmpty())
+    if (!e.isStorage() || !e.where().isEmpty())
         return e;
-    return Error::storage(storageMessage(e.code(), path, e.message()), e.code(), path);
+    Error named = Error::storage(storageMessage(e.code(), path, e.reason()), e.code(), path);
+    return named.withDetail(e.reason());
 }
 
-QString valueDoesNotFit(const QString &path, qint64 record, const QString &field,
-                        const QString &problem)
+QString named(const QString &path)
 {
-    return QStringLiteral("Table file '%1', record %2: field '%3' holds %4")
-        .arg(path)
-        .arg(record)
-        .arg(field, problem);
-}
-
-QString keyUsedInFile(const QString &path, const QString &value, const QString &field)
-{
-    return QStringLiteral("Table file '%1': %2; nothing was stored")
-        .arg(path, storagemessages::keyUsed(value, field));
-}
-
-QString recordLocked(const QString &path)
-{
-    return QStringLiteral("Table file '%1': record locked by another user; try again when it is "
-                          "free")
-        .arg(path);
+    return QStringLiteral("Table file '%1'").arg(path);
 }
 
 QString lockFileFails(const QString &lockPath, const QString &what)

@@ -11,6 +11,7 @@
 class Error;
 
 class SqliteStatement;
+struct StoredCell;
 
 // The on-disk form of a table: one SQLite database file holding one table named after the file,
 // with the declared fields as columns in declared order. Kinds are kept by the declared column
@@ -41,6 +42,9 @@ void bindValue(SqliteStatement &stmt, int index, const FieldDef &field, const QV
 void bindStored(SqliteStatement &stmt, int index, const fieldtext::StoredValue &value,
                 bool copy = true);
 
+// The value of a column of the current row as SQLite keeps it, for storedcell to read.
+StoredCell cellOf(const SqliteStatement &stmt, int column);
+
 // Reads a stored value. When it does not fit the field (another tool wrote it), returns a null
 // QVariant and sets *problem to a description of what is there.
 QVariant readValue(const SqliteStatement &stmt, int column, const FieldDef &field,
@@ -68,13 +72,8 @@ QString storageMessage(int resultCode, const QString &path, const QString &sqlit
 Error inFile(const Error &e, const QString &path);
 
 // Messages about a table file, in the words the program shows.
-// A stored value that does not fit its field; `problem` as readValue describes it.
-QString valueDoesNotFit(const QString &path, qint64 record, const QString &field,
-                        const QString &problem);
-// The same refusal of a write to the file at `path`.
-QString keyUsedInFile(const QString &path, const QString &value, const QString &field);
-// A record that another program holds locked.
-QString recordLocked(const QString &path);
+// How the catalogue's messages (storagemessages.h) name the table file at `path`.
+QString named(const QString &path);
 // The lock file of a table file cannot serve; `what` says why.
 QString lockFileFails(const QString &lockPath, const QString &what);
 

@@ -4,6 +4,7 @@
 #include "platform/db/batchloader.h"
 #include "platform/db/sqltext.h"
 #include "platform/db/storagemessages.h"
+#include "platform/db/storedcell.h"
 #include "platform/db/tablesql.h"
 #include "platform/storage/sqlite/sqlite.h"
 #include "platform/storage/sqlite/tablefile.h"
@@ -74,8 +75,8 @@ QList<StoredRecord> TableFileStore::fetch(qint64 key, bool forward, int count, i
                 if (!problem.isEmpty())
                     record.invalid[i] = true;
                 if (!problem.isEmpty() && record.problem.isEmpty())
-                    record.problem =
-                        tablefile::valueDoesNotFit(m_file.path, record.key, def.name, problem);
+                    record.problem = storagemessages::valueDoesNotFit(
+                        tablefile::named(m_file.path), record.key, def.name, problem);
             }
         }
     } catch (const Error &e) {
@@ -107,9 +108,11 @@ void TableFileStore::fail(const Error &e, const QList<QVariant> &values,
         defs << &m_fields[i];
     const int clash = tablefile::violatedKey(e, defs);
     if (clash >= 0) {
-        throw Error::storage(tablefile::keyUsedInFile(m_file.path, values[fields[clash]].toString(),
-                                                      defs[clash]->name),
-                             e.code(), m_file.path);
+        throw Error::storage(
+            storagemessages::nothingStored(
+                tablefile::named(m_file.path),
+                storagemessages::keyUsed(values[fields[clash]].toString(), defs[clash]->name)),
+            e.code(), m_file.path);
     }
     throw tablefile::inFile(e, m_file.path);
 }
@@ -129,9 +132,8 @@ qint64 TableFileStore::insert(const QList<QVariant> &values)
         const QString usedUp = (e.code() & 0xff) == SQLITE_CONSTRAINT ? numbersUsedUp() : QString();
         if (usedUp.isEmpty())
             throw;
-        throw Error::storage(
-            QStringLiteral("Table file '%1': %2; nothing was stored").arg(m_file.path, usedUp),
-            e.code(), m_file.path);
+        throw Error::storage(storagemessages::nothingStored(tablefile::named(m_file.path), usedUp),
+                             e.code(), m_file.path);
     }
     return sqlite3_last_insert_rowid(m_session->handle());
 }
@@ -200,7 +202,7 @@ void TableFileStore::remove(qint64 key)
 void TableFileStore::lock(qint64 key)
 {
     if (!m_session->lockRecord(m_file.schema, key))
-        throw Error(tablefile::recordLocked(m_file.path));
+        throw Error(storagemessages::recordLocked(tablefile::named(m_file.path)));
 }
 
 void TableFileStore::unlock(qint64 key)
@@ -373,28 +375,18 @@ void TableFileStore::scan(
     const std::function<void(qint64 key, const fieldtext::StoredValue *values)> &visit)
 {
     std::vector<fieldtext::StoredValue> values(size_t(m_fields.size()));
+    std::vector<QByteArray> buffers(size_t(m_fields.size()));
     try {
         SqliteStatement rows(m_session->handle(), m_stmts->sql.selectAll());
         while (rows.step()) {
             const qint64 key = rows.columnInt(0);
-            for (qsizetype i = 0; i < m_fields.size(); ++i) {
-                const int column = int(i + 1);
-                QString problem;
-                const QVariant v = tablefile::readValue(rows, column, m_fields[i], &problem);
-                if (!problem.isEmpty()) {
-                    throw Error(
-                        tablefile::valueDoesNotFit(m_file.path, key, m_fields[i].name, problem));
-                }
-                fieldtext::StoredValue &stored = values[size_t(i)];
-                if (v.isNull()) {
-                    stored = {};
-                } else {
-                    sqlite3_stmt *h = rows.handle();
-                    const auto *text =
-                        reinterpret_cast<const char *>(sqlite3_column_text(h, column));
-                    stored = {fieldtext::StoredValue::Text, 0,
-                              QByteArrayView(text, sqlite3_column_bytes(h, column))};
-                }
+            QString problem;
+            const int bad = storedcell::readRecord(
+                m_fields, [&](int field) { return tablefile::cellOf(rows, field + 1); },
+                values.data(), buffers.data(), &problem);
+            if (bad >= 0) {
+                throw Error(storagemessages::valueDoesNotFit(tablefile::named(m_file.path), key,
+                                                             m_fields[bad].name, problem));
             }
             visit(key, values.data());
         }
