@@ -34,7 +34,8 @@ void CreateModules(TApplication &app)
     // The monthly summary opens from the report's preview, beside the preview's own commands.
     QuickReport4->PreviewActions << TQRPreviewAction{
         QStringLiteral("MonthlySummary"), QStringLiteral("月考勤汇总"), [](QWidget *window) {
-            SummaryWindow summary(QuickReport4->DataSet()->folder(), QDate::currentDate(), window);
+            SummaryWindow summary(QuickReport4->DataSet()->location(), QDate::currentDate(),
+                                  window);
             summary.exec();
         }};
 }

@@ -15,8 +15,8 @@ enum Column { Clock, Staff };
 
 } // namespace
 
-ClockNumberPage::ClockNumberPage(const QString &folder, QWidget *parent)
-    : QWidget(parent), m_folder(folder), m_read(attendance::readClockNumbers(folder))
+ClockNumberPage::ClockNumberPage(const QString &location, QWidget *parent)
+    : QWidget(parent), m_location(location), m_read(attendance::readClockNumbers(location))
 {
     setObjectName(QStringLiteral("clockNumbers"));
     auto *outer = new QVBoxLayout(this);
@@ -81,7 +81,7 @@ QList<attendance::ClockNumber> ClockNumberPage::numbers() const
         }
         numbers << attendance::ClockNumber{int(clock), staff};
     }
-    const QString problem = attendance::clockNumbersProblem(m_folder, numbers);
+    const QString problem = attendance::clockNumbersProblem(m_location, numbers);
     if (!problem.isEmpty())
         throw Error(problem + u'。');
     return numbers;
@@ -94,7 +94,7 @@ void ClockNumberPage::store()
               [](const auto &a, const auto &b) { return a.clock < b.clock; });
     // Unchanged, nothing is written: no kqhm.DB is made where none is wanted.
     if (numbers != m_read) {
-        attendance::writeClockNumbers(m_folder, numbers);
+        attendance::writeClockNumbers(m_location, numbers);
         m_read = numbers;
     }
 }

@@ -87,13 +87,13 @@ int digits(QByteArrayView text, qsizetype at, qsizetype count)
 // import's transaction, so that what is compared against is what the import adds to. A punch
 // with a blank staff number, a kind other than 入 or 出, or a value that does not fit its field
 // is no punch to compare against.
-std::vector<Key> storedPunches(const QString &folder, qint64 from, qint64 until)
+std::vector<Key> storedPunches(const QString &location, qint64 from, qint64 until)
 {
     // Compared as ISO text, which any engine runs, see monthreader.cpp. A server writes a time
     // without its milliseconds when they are 0 ("08:00:00" sorts before "08:00:00.000"), so the
     // range starts a second early; decide() looks at the times themselves.
     const auto store = openQueryStore(
-        folder,
+        location,
         QStringLiteral("SELECT 员工号, 出入情况, 出入时间 FROM cqjl WHERE CAST(出入时间 AS TEXT) "
                        ">= ?1 AND CAST(出入时间 AS TEXT) < ?2"),
         {dateTimeOf(from - 1), dateTimeOf(until)});
@@ -270,15 +270,15 @@ void storedTime(qint64 at, char *out)
 
 } // namespace
 
-PunchImportResult importPunches(const QString &folder, QIODevice &file,
+PunchImportResult importPunches(const QString &location, QIODevice &file,
                                 const PunchFileLayout &layout, bool skipUnknownStaff,
                                 PunchKinds kinds)
 {
     const TableDef &def = tables::attendance();
     // Opened first: a missing or damaged table is named before the file is read.
-    const std::unique_ptr<TableStore> table = openDeclaredTable(folder, def);
-    const QSet<int> known = staffNumbers(folder);
-    const QHash<int, int> clocks = clockNumberMap(folder);
+    const std::unique_ptr<TableStore> table = openDeclaredTable(location, def);
+    const QSet<int> known = staffNumbers(location);
+    const QHash<int, int> clocks = clockNumberMap(location);
 
     Listing refusing;
     Listing unknown;
@@ -338,7 +338,7 @@ PunchImportResult importPunches(const QString &folder, QIODevice &file,
     Rules rules;
     if (kinds == PunchKinds::Time || !allKnown ||
         (kinds == PunchKinds::Auto && layout.format == PunchFormat::AttendanceLog))
-        rules = readRules(folder);
+        rules = readRules(location);
     if (kinds == PunchKinds::Auto && layout.format == PunchFormat::Csv) {
         // A CSV file's in/out column is a person's word, not a machine's default.
         result.byTime = layout.columns.inOut < 0;
@@ -370,7 +370,7 @@ PunchImportResult importPunches(const QString &folder, QIODevice &file,
     table->load({1, 2, 3}, place, [&](TableStore::Loader &loader) {
         // Those within 60 seconds of the file's first and last punch can take part as well.
         const std::vector<Key> stored =
-            storedPunches(folder, from - kMergeSeconds, until + kMergeSeconds + 1);
+            storedPunches(location, from - kMergeSeconds, until + kMergeSeconds + 1);
         judgeByTime(punches, stored, rules);
         std::vector<Entry> entries;
         entries.reserve(punches.size());

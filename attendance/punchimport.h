@@ -63,13 +63,13 @@ struct PunchImportResult
     QString kindsReason;
 };
 
-// Imports the punches of `file`, read as `layout` says, into cqjl.DB at `folder`, checking the
+// Imports the punches of `file`, read as `layout` says, into cqjl.DB at `location`, checking the
 // staff numbers against ryxx.DB there. With `skipUnknownStaff`, lines whose staff number has
 // no staff record are left out and listed instead of refusing the import. A refusal stores
 // nothing and comes back as a result (refused, with the lines). Throws Error when the file
 // cannot be read at all or holds no punch, and the storage's message when a table cannot be
 // read or written (then nothing is stored either).
-PunchImportResult importPunches(const QString &folder, QIODevice &file,
+PunchImportResult importPunches(const QString &location, QIODevice &file,
                                 const PunchFileLayout &layout, bool skipUnknownStaff,
                                 PunchKinds kinds = PunchKinds::Auto);
 

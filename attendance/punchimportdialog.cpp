@@ -34,9 +34,9 @@ QComboBox *addChoice(QFormLayout *form, const QString &label, const char *name, 
 
 } // namespace
 
-PunchImportDialog::PunchImportDialog(const QString &folder, const QString &fileName,
+PunchImportDialog::PunchImportDialog(const QString &location, const QString &fileName,
                                      QWidget *parent)
-    : QDialog(parent), m_folder(folder), m_file(fileName)
+    : QDialog(parent), m_location(location), m_file(fileName)
 {
     const QFileInfo info(fileName);
     if (!info.exists() || info.isDir() || !m_file.open(QIODevice::ReadOnly)) {
@@ -201,7 +201,7 @@ void PunchImportDialog::accept()
 {
     guarded([this] {
         m_result =
-            attendance::importPunches(m_folder, m_file, fileLayout(), m_skipUnknown->isChecked(),
+            attendance::importPunches(m_location, m_file, fileLayout(), m_skipUnknown->isChecked(),
                                       attendance::PunchKinds(m_kinds->currentData().toInt()));
         if (!m_result.refused) {
             QDialog::accept();

@@ -23,7 +23,7 @@ class PunchImportDialog : public QDialog
     Q_OBJECT
 public:
     // Throws Error when the file cannot be opened or is empty.
-    PunchImportDialog(const QString &folder, const QString &fileName, QWidget *parent = nullptr);
+    PunchImportDialog(const QString &location, const QString &fileName, QWidget *parent = nullptr);
     ~PunchImportDialog() override;
 
     // The layout that the choices give.
@@ -37,7 +37,7 @@ private:
     void refresh();
     void fillColumnChoices(const QStringList &titles);
 
-    QString m_folder;
+    QString m_location;
     QFile m_file;
     attendance::PunchImportResult m_result;
     bool m_columnsGuessed = false;

@@ -58,8 +58,8 @@ QDate dateFromText(const QString &text)
 
 } // namespace
 
-RulesDialog::RulesDialog(const QString &folder, const attendance::Rules &rules, QWidget *parent)
-    : QDialog(parent), m_folder(folder)
+RulesDialog::RulesDialog(const QString &location, const attendance::Rules &rules, QWidget *parent)
+    : QDialog(parent), m_location(location)
 {
     setWindowTitle(QStringLiteral("考勤规则"));
     auto *layout = new QVBoxLayout(this);
@@ -70,7 +70,7 @@ RulesDialog::RulesDialog(const QString &folder, const attendance::Rules &rules, 
     m_pages->addTab(schedulePage(), QStringLiteral("班次"));
     m_pages->addTab(assignmentPage(rules), QStringLiteral("分配"));
     m_pages->addTab(calendarPage(rules), QStringLiteral("校历"));
-    m_clockNumbers = new ClockNumberPage(folder, this);
+    m_clockNumbers = new ClockNumberPage(location, this);
     m_pages->addTab(m_clockNumbers, QStringLiteral("考勤号"));
     layout->addWidget(m_pages, 1);
 
@@ -455,7 +455,7 @@ void RulesDialog::accept()
     if (guarded([this] {
             const attendance::Rules r = rules();
             m_clockNumbers->numbers(); // refused before anything is stored
-            attendance::writeRules(m_folder, r);
+            attendance::writeRules(m_location, r);
             m_clockNumbers->store();
         }))
         QDialog::accept();

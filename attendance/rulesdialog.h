@@ -13,14 +13,14 @@ class QTableWidget;
 
 // "考勤规则": the schedules, which department and which member of staff keeps which, the
 // calendar and the clock numbers of staff (ClockNumberPage), edited on pages of their own and
-// stored in the rule files of a folder. OK stores them; text that does not read (a time, a grace, a
-// date), an end before a start, a grace below zero or an assignment to no schedule gets its message
-// in the error box, and nothing is stored.
+// stored in the rule tables at a location. OK stores them; text that does not read (a time, a
+// grace, a date), an end before a start, a grace below zero or an assignment to no schedule gets
+// its message in the error box, and nothing is stored.
 class RulesDialog : public QDialog
 {
     Q_OBJECT
 public:
-    RulesDialog(const QString &folder, const attendance::Rules &rules, QWidget *parent = nullptr);
+    RulesDialog(const QString &location, const attendance::Rules &rules, QWidget *parent = nullptr);
 
     // The rules as the dialog's fields give them; throws Error with the message for the first
     // text that does not read or rule that cannot be used.
@@ -64,7 +64,7 @@ private:
     void keepFields();
     void listSchedules();
 
-    QString m_folder;
+    QString m_location;
     QList<attendance::Schedule> m_schedules;
     int m_current = 0;
     int m_default = 0;

@@ -46,11 +46,11 @@ QTableWidget *makeTable(QWidget *parent)
 
 } // namespace
 
-SummaryWindow::SummaryWindow(const QString &folder, const QDate &today, QWidget *parent)
-    : QDialog(parent), m_folder(folder), m_today(today)
+SummaryWindow::SummaryWindow(const QString &location, const QDate &today, QWidget *parent)
+    : QDialog(parent), m_location(location), m_today(today)
 {
     // Its exports never land on the tables it reads.
-    tables::protectFiles(folder);
+    tables::protectFiles(location);
     setWindowTitle(QStringLiteral("月考勤汇总"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);
@@ -157,8 +157,8 @@ void SummaryWindow::reload()
     attendance::Rules rules;
     attendance::Records records;
     try {
-        rules = attendance::readRules(m_folder);
-        records = attendance::readRecords(m_folder, month(), month());
+        rules = attendance::readRules(m_location);
+        records = attendance::readRecords(m_location, month(), month());
     } catch (const Error &) {
         if (m_summary.month.isValid()) {
             const QSignalBlocker quiet(m_month);
@@ -304,7 +304,7 @@ void SummaryWindow::importPunches()
          QStringLiteral("打卡记录 (*.dat *.txt *.log *.csv);;所有文件 (*)"), QString()});
     if (name.isEmpty())
         return;
-    PunchImportDialog dialog(m_folder, name, this);
+    PunchImportDialog dialog(m_location, name, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     // Said before the tables are read again: the punches are stored even when that fails.
@@ -318,7 +318,7 @@ void SummaryWindow::importPunches()
 
 void SummaryWindow::editRules()
 {
-    RulesDialog dialog(m_folder, m_rules, this);
+    RulesDialog dialog(m_location, m_rules, this);
     if (dialog.exec() == QDialog::Accepted)
         reload();
 }

@@ -21,9 +21,9 @@ class SummaryWindow : public QDialog
 {
     Q_OBJECT
 public:
-    // The summary of the tables in `folder`; `today` cuts the current month (the days after it
+    // The summary of the tables at `location`; `today` cuts the current month (the days after it
     // count for nothing). Shows the month before today's.
-    SummaryWindow(const QString &folder, const QDate &today, QWidget *parent = nullptr);
+    SummaryWindow(const QString &location, const QDate &today, QWidget *parent = nullptr);
     ~SummaryWindow() override;
 
     // The month shown (its first day); setting it reads the tables again.
@@ -52,7 +52,7 @@ private:
     void fill();
     void showDays(int line, int column);
 
-    QString m_folder;
+    QString m_location;
     QDate m_today;
     attendance::Rules m_rules;
     attendance::Records m_records;

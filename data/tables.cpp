@@ -191,11 +191,11 @@ const TableDef *byFileName(const QString &fileName)
 }
 
 void declare(TTable &table, const TableDef &def, const QString &componentName,
-             const QString &folder, QObject *fieldOwner)
+             const QString &location, QObject *fieldOwner)
 {
     table.setObjectName(componentName);
     table.setTableName(def.fileName);
-    table.setDatabaseName(folder);
+    table.setDatabaseName(location);
     for (const FieldDef &f : def.fields) {
         auto *field = new TField(f, &table, fieldOwner ? fieldOwner : &table);
         field->setObjectName(componentName + f.name);

@@ -33,7 +33,7 @@ const TableDef &clockNumbers(); // kqhm.DB
 // The rule files, in the order above.
 const QList<TableDef> &ruleFiles();
 
-// The ten table files of a folder: the five, the four of the rules, then the clock numbers.
+// The ten tables a location holds: the five, the four of the rules, then the clock numbers.
 const QList<TableDef> &allFiles();
 
 // Keeps the ten table files at `location` (a folder; a server holds no files) from being
@@ -45,10 +45,10 @@ void protectFiles(const QString &location);
 const TableDef *byFileName(const QString &fileName);
 
 // Sets a table component up as the program declares its tables: component name, table file,
-// folder and one field object per declared field, owned by `fieldOwner` (the table itself when
+// location and one field object per declared field, owned by `fieldOwner` (the table itself when
 // null).
 void declare(TTable &table, const TableDef &def, const QString &componentName,
-             const QString &folder, QObject *fieldOwner = nullptr);
+             const QString &location, QObject *fieldOwner = nullptr);
 
 // The report query: its statement line by line, and its nineteen fields with the names of
 // their field objects.

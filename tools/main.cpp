@@ -192,11 +192,11 @@ bool tableArgument(const QStringList &args, qsizetype at, tabletool::Table &tabl
 }
 
 // "table files in DIR", or the tables on a server named without its password.
-QString placeText(const QString &dir)
+QString placeText(const QString &location)
 {
-    if (!tablesAreFiles(dir))
-        return QStringLiteral("tables on ") + describeLocation(dir);
-    return QStringLiteral("table files in ") + dir;
+    if (!tablesAreFiles(location))
+        return QStringLiteral("tables on ") + describeLocation(location);
+    return QStringLiteral("table files in ") + location;
 }
 
 // How the output names a table as the user named it: its file, or its name on the server.

@@ -142,36 +142,36 @@ bool isOptional(const TableDef &def)
     return isRuleFile(def) || isClockNumbers(def);
 }
 
-// Says that the tables `names` (file names) at `dir` exist already, then `outcome`: their files'
-// paths, or the server once and the tables' names there.
-Error existing(const QString &dir, const QStringList &names, const QString &outcome)
+// Says that the tables `names` (file names) at `location` exist already, then `outcome`: their
+// files' paths, or the server once and the tables' names there.
+Error existing(const QString &location, const QStringList &names, const QString &outcome)
 {
     QStringList listed;
-    const bool server = !tablesAreFiles(dir);
+    const bool server = !tablesAreFiles(location);
     for (const QString &name : names)
-        listed << (server ? tables::byFileName(name)->baseName() : tableLocation(dir, name));
+        listed << (server ? tables::byFileName(name)->baseName() : tableLocation(location, name));
     const QString list = listed.join(QStringLiteral(", "));
     if (!server) {
         return Error(QStringLiteral("These table files exist already%1: %2").arg(outcome, list));
     }
     return Error(QStringLiteral("%1: these tables exist already%2: %3")
-                     .arg(describeLocation(dir), outcome, list));
+                     .arg(describeLocation(location), outcome, list));
 }
 
-// Says that the table `name` at `dir` is missing.
-QString missing(const QString &dir, const QString &name)
+// Says that the table `name` at `location` is missing.
+QString missing(const QString &location, const QString &name)
 {
-    if (!tablesAreFiles(dir))
-        return QStringLiteral("%1: the table does not exist").arg(tableLocation(dir, name));
-    return QStringLiteral("Table file '%1' is missing").arg(tableLocation(dir, name));
+    if (!tablesAreFiles(location))
+        return QStringLiteral("%1: the table does not exist").arg(tableLocation(location, name));
+    return QStringLiteral("Table file '%1' is missing").arg(tableLocation(location, name));
 }
 
-// The names of the ten tables that exist at `dir`.
-QStringList existingTables(const QString &dir)
+// The names of the ten tables that exist at `location`.
+QStringList existingTables(const QString &location)
 {
     QStringList names;
     for (const TableDef &def : tables::allFiles()) {
-        if (tableExists(dir, def.fileName))
+        if (tableExists(location, def.fileName))
             names << def.fileName;
     }
     return names;
@@ -258,36 +258,36 @@ Table tableFile(const QString &path)
     return {info.absolutePath(), info.fileName()};
 }
 
-void createTables(const QString &dir)
+void createTables(const QString &location)
 {
-    requireLocation(dir);
+    requireLocation(location);
     QString refused;
-    if (!canCreateTables(dir, &refused) && !refused.isEmpty())
+    if (!canCreateTables(location, &refused) && !refused.isEmpty())
         throw Error(refused);
-    const QStringList there = existingTables(dir);
+    const QStringList there = existingTables(location);
     for (const TableDef &def : tables::allFiles()) {
         if (!there.contains(def.fileName) && !isRuleFile(def))
-            createTable(dir, def);
+            createTable(location, def);
     }
     // The rule tables start with the default rules.
-    attendance::createRuleFiles(dir);
+    attendance::createRuleFiles(location);
     if (!there.isEmpty())
-        throw existing(dir, there, QStringLiteral(" and were left untouched"));
+        throw existing(location, there, QStringLiteral(" and were left untouched"));
 }
 
-void createSample(const QString &dir)
+void createSample(const QString &location)
 {
-    requireLocation(dir);
-    const QStringList there = existingTables(dir);
+    requireLocation(location);
+    const QStringList there = existingTables(location);
     if (!there.isEmpty())
-        throw existing(dir, there, QStringLiteral("; nothing was written"));
-    inOneTransaction(dir, [&] {
-        createTables(dir);
+        throw existing(location, there, QStringLiteral("; nothing was written"));
+    inOneTransaction(location, [&] {
+        createTables(location);
         for (const TableDef &def : tables::allFiles()) {
             const QList<QList<QVariant>> records = sampledata::records(def);
             if (records.isEmpty())
                 continue;
-            OpenTable table({dir, def.fileName});
+            OpenTable table({location, def.fileName});
             TableStore &store = table.store();
             store.load(
                 store.insertableFields(), [](qint64, const QString &) { return QString(); },
@@ -482,9 +482,9 @@ attendance::PunchImportResult importPunches(const Table &table, const QString &p
     return attendance::importPunches(table.location, file, layout, options.skipUnknownStaff, kinds);
 }
 
-ClockNumbersResult importClockNumbers(const QString &dir, const QString &csvFile)
+ClockNumbersResult importClockNumbers(const QString &location, const QString &csvFile)
 {
-    requireLocation(dir);
+    requireLocation(location);
     QFile file(csvFile);
     if (QFileInfo(csvFile).isDir() || !file.open(QIODevice::ReadOnly)) {
         throw Error(QStringLiteral("读不了“%1”：%2")
@@ -499,7 +499,7 @@ ClockNumbersResult importClockNumbers(const QString &dir, const QString &csvFile
         }
     }();
     // The file's numbers added to those kept, a number kept given the file's staff number.
-    QList<attendance::ClockNumber> numbers = attendance::readClockNumbers(dir);
+    QList<attendance::ClockNumber> numbers = attendance::readClockNumbers(location);
     ClockNumbersResult result;
     for (const attendance::ClockNumber &n : read) {
         const auto kept =
@@ -515,7 +515,7 @@ ClockNumbersResult importClockNumbers(const QString &dir, const QString &csvFile
             ++result.unchanged;
         }
     }
-    attendance::writeClockNumbers(dir, numbers);
+    attendance::writeClockNumbers(location, numbers);
     return result;
 }
 
@@ -550,18 +550,18 @@ void exportCsv(const Table &tableName, QIODevice &out)
     out.write(line.data(), qint64(line.size()));
 }
 
-bool check(const QString &dir, QTextStream &out)
+bool check(const QString &location, QTextStream &out)
 {
     // A server out of reach is one error, not a line begun for the first table.
-    requireLocation(dir);
+    requireLocation(location);
     bool allGood = true;
     bool rulesThere = true;
     // Each line is written whole, so that an error that ends the run leaves none half written.
     const auto line = [&](const QString &text) { out << text << '\n' << Qt::flush; };
     for (const TableDef &def : tables::allFiles()) {
-        const QString path = tableLocation(dir, def.fileName);
+        const QString path = tableLocation(location, def.fileName);
         const QString name = def.fileName + QStringLiteral(": ");
-        if (!tableExists(dir, def.fileName)) {
+        if (!tableExists(location, def.fileName)) {
             if (isClockNumbers(def)) {
                 line(name + QStringLiteral("missing; no clock numbers (%1)").arg(path));
             } else if (!isRuleFile(def)) {
@@ -577,7 +577,7 @@ bool check(const QString &dir, QTextStream &out)
             continue;
         }
         try {
-            OpenTable table({dir, def.fileName});
+            OpenTable table({location, def.fileName});
             // Values first, so that one outside its kind is named by record and field rather
             // than by the constraint the integrity check finds broken.
             qint64 records = 0;
@@ -598,7 +598,7 @@ bool check(const QString &dir, QTextStream &out)
     }
     if (rulesThere && allGood) {
         try {
-            const attendance::Rules rules = attendance::readRules(dir);
+            const attendance::Rules rules = attendance::readRules(location);
             const qsizetype assigned =
                 rules.departmentSchedules.size() + rules.staffSchedules.size();
             line(QStringLiteral("rules: ok, %1-%2, %3%4 %5")
@@ -624,17 +624,17 @@ bool check(const QString &dir, QTextStream &out)
 
 namespace {
 
-// The tables of the folder `dir` that migrate copies, opened and checked against their
+// The tables of the folder `location` that migrate copies, opened and checked against their
 // declarations: the five, and the rule tables that are there. Throws when one of the five is
 // missing or a table cannot be opened, adding `outcome` to what is missing.
-std::vector<OpenTable> folderTables(const QString &dir, const QString &outcome)
+std::vector<OpenTable> folderTables(const QString &location, const QString &outcome)
 {
     std::vector<OpenTable> sources;
     for (const TableDef &def : tables::allFiles()) {
-        if (tableExists(dir, def.fileName))
-            sources.emplace_back(Table{dir, def.fileName});
+        if (tableExists(location, def.fileName))
+            sources.emplace_back(Table{location, def.fileName});
         else if (!isOptional(def))
-            throw Error(missing(dir, def.fileName) + outcome);
+            throw Error(missing(location, def.fileName) + outcome);
     }
     return sources;
 }
@@ -669,26 +669,26 @@ bool compareCopies(const std::vector<OpenTable> &sources, const QString &conninf
 }
 
 // Refuses anything but a folder and then a server's connection string, the order migrate takes.
-void requireFolderThenServer(const QString &dir, const QString &conninfo)
+void requireFolderThenServer(const QString &folder, const QString &conninfo)
 {
-    if (!tablesAreFiles(dir))
+    if (!tablesAreFiles(folder))
         throw Error(QStringLiteral("migrate copies the table files of a folder to a server: give "
                                    "the folder first, then the server's connection string"));
     if (tablesAreFiles(conninfo))
         throw Error(QStringLiteral("'%1' is no connection string of a PostgreSQL server, such "
                                    "as \"host=office-pc dbname=attendance\"")
                         .arg(conninfo));
-    requireLocation(dir);
+    requireLocation(folder);
 }
 
 } // namespace
 
-bool migrate(const QString &dir, const QString &conninfo, QTextStream &out)
+bool migrate(const QString &folder, const QString &conninfo, QTextStream &out)
 {
-    requireFolderThenServer(dir, conninfo);
+    requireFolderThenServer(folder, conninfo);
     // Every table opened and checked against its declaration before anything is written.
     const std::vector<OpenTable> sources =
-        folderTables(dir, QStringLiteral("; nothing was written"));
+        folderTables(folder, QStringLiteral("; nothing was written"));
     const QStringList there = existingTables(conninfo);
     if (!there.isEmpty())
         throw existing(conninfo, there, QStringLiteral("; nothing was written"));
@@ -717,27 +717,27 @@ bool migrate(const QString &dir, const QString &conninfo, QTextStream &out)
     }
 }
 
-bool compareMigrated(const QString &dir, const QString &conninfo, QTextStream &out)
+bool compareMigrated(const QString &folder, const QString &conninfo, QTextStream &out)
 {
-    requireFolderThenServer(dir, conninfo);
+    requireFolderThenServer(folder, conninfo);
     requireLocation(conninfo);
-    return compareCopies(folderTables(dir, QString()), conninfo, {}, out);
+    return compareCopies(folderTables(folder, QString()), conninfo, {}, out);
 }
 
-void writeSummary(const QString &dir, const QString &month, const QString &department,
+void writeSummary(const QString &location, const QString &month, const QString &department,
                   SummaryFormat format, QIODevice *out, const QString &path, QTextStream &notes)
 {
-    requireLocation(dir);
+    requireLocation(location);
     const QDate first = attendance::monthFromText(month);
     if (!first.isValid())
         throw Error(
             QStringLiteral("'%1' is not a month; write it as YYYY-MM, e.g. 2026-11").arg(month));
     for (const TableDef &def : tables::all()) {
-        if (!tableExists(dir, def.fileName))
-            throw Error(missing(dir, def.fileName));
+        if (!tableExists(location, def.fileName))
+            throw Error(missing(location, def.fileName));
     }
-    const attendance::Rules rules = attendance::readRules(dir);
-    const attendance::Records records = attendance::readRecords(dir, first, first);
+    const attendance::Rules rules = attendance::readRules(location);
+    const attendance::Records records = attendance::readRecords(location, first, first);
     const attendance::MonthSummary summary =
         attendance::summarizeMonth(records, rules, first, QDate::currentDate(), department);
     if (!department.isNull() && summary.rows.isEmpty()) {

@@ -663,9 +663,9 @@ int TDataSet::fieldIndex(const TField *field) const
     return int(m_fields.indexOf(const_cast<TField *>(field)));
 }
 
-void TDataSet::setDatabaseName(const QString &folder)
+void TDataSet::setDatabaseName(const QString &location)
 {
-    m_databaseName = folder;
+    m_databaseName = location;
 }
 
 TField *TDataSet::FindField(const QString &fieldName) const
@@ -704,7 +704,7 @@ void TDataSet::removeDataSource(TDataSource *source)
     m_sources.removeAll(source);
 }
 
-QString TDataSet::folder() const
+QString TDataSet::location() const
 {
     return m_databaseName.isEmpty() ? QDir::currentPath() : m_databaseName;
 }

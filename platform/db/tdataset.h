@@ -171,11 +171,12 @@ public:
     // otherwise. Browse: does nothing. Throws the closed-dataset error on an inactive dataset.
     void settle();
 
-    // The folder of the table files ("" until set); setting it on a closed dataset only records it.
+    // Where the tables are ("" until set): a folder of table files or a server's connection
+    // string, as the storage's engines take it; setting it on a closed dataset only records it.
     const QString &DatabaseName() const { return m_databaseName; }
-    void setDatabaseName(const QString &folder);
-    // The folder of the table files: DatabaseName, or the current folder when that is blank.
-    QString folder() const;
+    void setDatabaseName(const QString &location);
+    // Where the tables are: DatabaseName, or the current folder when that is blank.
+    QString location() const;
 
     const QList<TField *> &Fields() const { return m_fields; }
     TField *FindField(const QString &fieldName) const;

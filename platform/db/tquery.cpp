@@ -24,7 +24,7 @@ void TQuery::doOpen()
 {
     m_running = text();
     try {
-        m_cursor = openQueryStore(folder(), m_running);
+        m_cursor = openQueryStore(location(), m_running);
         // Stepping a statement that writes would change the tables: a query only reads.
         if (!m_cursor->readsOnly() || m_cursor->columns().isEmpty())
             throw error(QStringLiteral("The statement of a query must read records only"));

@@ -15,7 +15,7 @@ void TTable::doOpen()
     QList<FieldDef> declared;
     for (const TField *f : Fields())
         declared << f->def();
-    std::unique_ptr<TableStore> store = openTableStore(folder(), m_tableName);
+    std::unique_ptr<TableStore> store = openTableStore(location(), m_tableName);
     try {
         store->declare(declared);
         store->watch([this](qint64 key) { storedElsewhere(key); });
