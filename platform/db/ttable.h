@@ -21,7 +21,7 @@ public:
     bool CanModify() const override { return Active() && !m_store->readOnly(); }
     int RecordCount() override;
     // Where the open table lives, as messages name it ("" when closed).
-    QString location() const { return m_store ? m_store->location() : QString(); }
+    QString tableLocation() const { return m_store ? m_store->location() : QString(); }
 
 protected:
     void doOpen() override;

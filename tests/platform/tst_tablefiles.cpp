@@ -221,7 +221,7 @@ void TableFilesTest::readOnlyFileOpensForReadingOnly()
     t.table.Open();
     QCOMPARE(t.table.State(), DataSetState::Browse);
     QVERIFY(!t.table.CanModify());
-    QCOMPARE(QFileInfo(t.table.location()), QFileInfo(path));
+    QCOMPARE(QFileInfo(t.table.tableLocation()), QFileInfo(path));
 }
 
 void TableFilesTest::queryParametersAreValuesNotText()
