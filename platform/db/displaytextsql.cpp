@@ -4,7 +4,10 @@
 #include "platform/db/sqltext.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace {
 
@@ -346,15 +349,237 @@ QStringList storedRuns(const LocaleSettings &locale, const QString &needle)
     return runs;
 }
 
-// A cheap test on the stored text that every record showing `needle` passes; "" for none.
-QString storedDigitsTest(const FieldDef &field, const QString &c, const LocaleSettings &locale,
-                         const QString &needle, SqlParameters &parameters)
+// Where a needle with digits can stand in a date's display text. Every number shown comes from
+// digits stored at a fixed place, so each place the needle can take in the text tells which
+// digits must be stored where: a GLOB pattern of the stored text, which costs a small part of
+// building the text. The places are taken in the text of every width its numbers can have, and
+// a place is dropped when no date shows the digits it asks of a number (a month beginning with
+// 0): a needle that only such places would take is shown by no date at all.
+
+// A number of the display text.
+struct ShownNumber
 {
-    if (!numbersStandApart(field, locale))
-        return {};
+    int from = 0;       // its first stored digit, from 1; 0 when the digits shown are not stored
+                        // (the hour of a twelve-hour clock)
+    int width = 2;      // its stored digits, the most it shows
+    bool padded = true; // shown with its leading zeros
+    int least = 0;      // the values of a date that fits its field
+    int most = 99;
+};
+
+// A piece of the display text: a number, or literal text in lower case.
+struct ShownPart
+{
+    QString literal;
+    std::optional<ShownNumber> number;
+};
+
+int digitCount(int value)
+{
+    int count = 1;
+    for (; value >= 10; value /= 10)
+        ++count;
+    return count;
+}
+
+QList<ShownPart> dateParts(const LocaleSettings &locale)
+{
+    QList<ShownPart> parts;
+    for (const DatePiece &p : datePieces(locale)) {
+        if (!p.letter)
+            parts.append({asciiLower(p.literal), {}});
+        else if (p.letter == u'y' && p.run <= 2)
+            parts.append({{}, ShownNumber{3, 2, true, 0, 99}});
+        else if (p.letter == u'y')
+            parts.append({{}, ShownNumber{1, 4, true, 1, 9999}});
+        else if (p.letter == u'm')
+            parts.append({{}, ShownNumber{6, 2, p.run > 1, 1, 12}});
+        else
+            parts.append({{}, ShownNumber{9, 2, p.run > 1, 1, 31}});
+    }
+    return parts;
+}
+
+// The display texts of the field's values: a date and time with either designator. The date
+// alone, shown at midnight, is a part of each, so its places are among theirs.
+QList<QList<ShownPart>> shownTexts(const FieldDef &field, const LocaleSettings &locale)
+{
+    if (field.kind == FieldKind::Date)
+        return {dateParts(locale)};
+    QStringList designators = locale.twelveHourClock
+                                  ? QStringList{locale.amDesignator, locale.pmDesignator}
+                                  : QStringList{QString()};
+    designators.removeDuplicates();
+    const QList<ShownPart> date = dateParts(locale);
+    const QString separator = asciiLower(locale.timeSeparator);
+    QList<QList<ShownPart>> texts;
+    for (const QString &d : std::as_const(designators)) {
+        const QString designator = asciiLower(d);
+        const bool before = locale.designatorBeforeTime && !designator.isEmpty();
+        const bool after = !locale.designatorBeforeTime && !designator.isEmpty();
+        QList<ShownPart> parts = date;
+        parts.append({before ? u' ' + designator + u' ' : QStringLiteral(" "), {}});
+        parts.append({{},
+                      locale.twelveHourClock ? ShownNumber{0, 2, locale.hourLeadingZero, 1, 12}
+                                             : ShownNumber{12, 2, locale.hourLeadingZero, 0, 23}});
+        parts.append({separator, {}});
+        parts.append({{}, ShownNumber{15, 2, true, 0, 59}});
+        parts.append({separator, {}});
+        parts.append({{}, ShownNumber{18, 2, true, 0, 59}});
+        if (after)
+            parts.append({u' ' + designator, {}});
+        texts << parts;
+    }
+    return texts;
+}
+
+// Whether some value of `number` is shown as `digits` ("?" for any digit): each value they can
+// stand for is tried, by the digits left free.
+bool showsDigits(const ShownNumber &number, const QString &digits)
+{
+    if (number.padded && digits.size() != number.width)
+        return false;
+    int free = 1;
+    for (QChar d : digits)
+        free *= d == u'?' ? 10 : 1;
+    for (int choice = 0; choice < free; ++choice) {
+        int value = 0;
+        int rest = choice;
+        for (QChar d : digits) {
+            value = value * 10 + (d == u'?' ? rest % 10 : d.unicode() - u'0');
+            rest /= d == u'?' ? 10 : 1;
+        }
+        if (value >= number.least && value <= number.most &&
+            (number.padded || digitCount(value) == digits.size()))
+            return true;
+    }
+    return false;
+}
+
+// One character of a display text: a literal one, or the `digit`th of the number `part`.
+struct ShownCell
+{
+    QChar literal;
+    qsizetype part = -1;
+    int digit = 0;
+};
+using Cells = QVarLengthArray<ShownCell, 48>;
+// The widths of the numbers shown, by part.
+using Widths = QVarLengthArray<int, 16>;
+
+// The pattern of the stored text for the needle at `at` in `cells`, a display text whose
+// numbers are `widths` wide; "" where it cannot stand there.
+QString placed(const FieldDef &field, const QList<ShownPart> &parts, const Widths &widths,
+               const Cells &cells, qsizetype at, const QString &needle)
+{
+    for (qsizetype k = 0; k < needle.size(); ++k) {
+        const ShownCell &cell = cells[at + k];
+        if (cell.part < 0 ? cell.literal != needle[k] : !isDigit(needle[k]))
+            return {};
+    }
+    // The stored characters asked for, "?" for any; `other` marks a digit other than 0.
+    QString stored(field.kind == FieldKind::Date ? 10 : 19, u'?');
+    std::array<bool, 19> other{};
+    for (qsizetype k = 0; k < needle.size();) {
+        const qsizetype part = cells[at + k].part;
+        if (part < 0) {
+            ++k;
+            continue;
+        }
+        // The digits that the needle asks of the number: the cells of a number stand together.
+        QString digits(widths[part], u'?');
+        for (; k < needle.size() && cells[at + k].part == part; ++k)
+            digits[cells[at + k].digit] = needle[k];
+        const ShownNumber &number = *parts[part].number;
+        if (!showsDigits(number, digits))
+            return {};
+        if (!number.from)
+            continue;
+        // A number shown narrower than stored drops its leading zeros; one shown as wide
+        // without them begins with another digit.
+        const qsizetype zeros = number.width - digits.size();
+        const qsizetype first = number.from - 1;
+        for (qsizetype i = 0; i < zeros; ++i)
+            stored[first + i] = u'0';
+        for (qsizetype i = 0; i < digits.size(); ++i)
+            stored[first + zeros + i] = digits[i];
+        other[first] = !number.padded && zeros == 0 && digits[0] == u'?';
+    }
+    qsizetype end = stored.size();
+    while (end > 0 && stored[end - 1] == u'?' && !other[end - 1])
+        --end;
+    QString pattern;
+    for (qsizetype i = 0; i < end; ++i)
+        pattern += other[i] ? QStringLiteral("[1-9]") : QString(stored[i]);
+    return pattern + u'*';
+}
+
+// The GLOB patterns of the stored texts of the dates that show `needle`, which holds a digit,
+// each once: none when no date does, "*" among them when any might.
+QStringList storedPatterns(const FieldDef &field, const LocaleSettings &locale,
+                           const QString &needle)
+{
+    QStringList patterns;
+    for (const QList<ShownPart> &parts : shownTexts(field, locale)) {
+        // Each number shown without leading zeros in each of its widths in turn.
+        Widths widths;
+        for (const ShownPart &p : parts) {
+            widths.append(!p.number          ? 0
+                          : p.number->padded ? p.number->width
+                                             : digitCount(p.number->least));
+        }
+        for (;;) {
+            Cells cells;
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                for (int d = 0; d < widths[i]; ++d)
+                    cells.append(ShownCell{QChar(), i, d});
+                for (QChar c : parts[i].literal)
+                    cells.append(ShownCell{c, -1, 0});
+            }
+            for (qsizetype at = 0; at + needle.size() <= cells.size(); ++at) {
+                const QString pattern = placed(field, parts, widths, cells, at, needle);
+                if (!pattern.isEmpty() && !patterns.contains(pattern))
+                    patterns << pattern;
+            }
+            qsizetype next = 0;
+            for (; next < parts.size(); ++next) {
+                const std::optional<ShownNumber> &n = parts[next].number;
+                if (!n || n->padded)
+                    continue;
+                if (widths[next] < digitCount(n->most)) {
+                    ++widths[next];
+                    break;
+                }
+                widths[next] = digitCount(n->least);
+            }
+            if (next == parts.size())
+                break;
+        }
+    }
+    return patterns;
+}
+
+// A cheap test on the stored text that every record showing `needle` passes, given the
+// patterns of storedPatterns; "" for none.
+QString storedTest(const FieldDef &field, const QString &c, const LocaleSettings &locale,
+                   const QString &needle, const QStringList &patterns, SqlParameters &parameters)
+{
+    // A pattern "*" leaves every date to the runs of digits alone. These, each as cheap as a
+    // pattern, come first where they are fewer: a record without them is looked at no further.
+    const bool anyDate = patterns.contains(QStringLiteral("*"));
+    const QStringList runs =
+        numbersStandApart(field, locale) ? storedRuns(locale, needle) : QStringList();
     QStringList tests;
-    for (const QString &run : storedRuns(locale, needle))
-        tests << QStringLiteral("instr(%1, %2) > 0").arg(c, parameters.add(run));
+    if (anyDate || runs.size() < patterns.size()) {
+        for (const QString &run : runs)
+            tests << QStringLiteral("instr(%1, %2) > 0").arg(c, parameters.add(run));
+    }
+    if (!anyDate) {
+        QStringList globs;
+        for (const QString &pattern : patterns)
+            globs << QStringLiteral("%1 GLOB %2").arg(c, parameters.add(pattern));
+        tests << u'(' + globs.join(QStringLiteral(" OR ")) + u')';
+    }
     if (tests.isEmpty())
         return {};
     // A time stored without its seconds shows "00" that its text does not hold.
@@ -480,7 +705,14 @@ QString contains(const FieldDef &field, const QString &column, const LocaleSetti
                  const QString &needle, SqlParameters &parameters, SqlEngine engine)
 {
     const QString lowered = asciiLower(needle);
-    if (needle.isEmpty() || !canShow(field, locale, lowered))
+    if (needle.isEmpty())
+        return {};
+    // The places a needle with digits can take in a date's text say, better than the
+    // characters it is made of, whether any date shows it.
+    const bool placedInDates = isDateKind(field.kind) && hasDigit(lowered);
+    const QStringList patterns =
+        placedInDates ? storedPatterns(field, locale, lowered) : QStringList();
+    if (placedInDates ? patterns.isEmpty() : !canShow(field, locale, lowered))
         return {};
     if (engine == SqlEngine::Postgres) {
         QString shown = server::text(field, column, locale);
@@ -496,8 +728,8 @@ QString contains(const FieldDef &field, const QString &column, const LocaleSetti
         return shows.isEmpty() ? QString() : u'(' + shows + u')';
     }
     QStringList tests;
-    if (isDateKind(field.kind))
-        tests << storedDigitsTest(field, column, locale, lowered, parameters);
+    if (placedInDates)
+        tests << storedTest(field, column, locale, lowered, patterns, parameters);
     // Text without letters A to Z contains the needle just as its lower case does.
     QString shown = text(field, column, locale);
     if (hasAsciiLetter(lowered))

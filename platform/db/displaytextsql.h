@@ -35,9 +35,10 @@ QString expression(const FieldDef &field, const QString &column, const LocaleSet
 // compared without regard to case; the texts it compares are added to `parameters`. Empty when
 // no value of the field can show the needle (a letter in a number column, say), so that the
 // column costs nothing. For dates the display text is built only where it must be: a needle
-// without digits can stand only between a date's numbers, which every value shows alike, and
-// the runs of digits of another needle must stand in the stored text as well, which is tested
-// first.
+// without digits can stand only between a date's numbers, which every value shows alike; the
+// places another can take in the text ask for digits at fixed places of the stored text, which
+// are tested first, and a needle that no date can show (a month beginning with 0) leaves the
+// column out.
 QString contains(const FieldDef &field, const QString &column, const LocaleSettings &locale,
                  const QString &needle, SqlParameters &parameters,
                  SqlEngine engine = SqlEngine::Sqlite);

@@ -50,6 +50,7 @@ const QStringList &storedRows()
         "1001, 1001, 20261103, 'a b', 'Lü 1001', '2026-12-09', '2026-11-03 00:30:07.000'",
         "7, NULL, NULL, NULL, NULL, '2024-02-29', '2026-11-03 00:00:00.500'",
         "NULL, NULL, NULL, NULL, NULL, NULL, '2026-12-31 23:59:59.000'",
+        "NULL, NULL, NULL, NULL, NULL, '2000-10-20', '2000-10-20 10:00:00.000'",
         // In the other forms the program reads.
         "NULL, NULL, NULL, NULL, NULL, NULL, '2026-11-03T08:05'",
         "NULL, NULL, NULL, NULL, NULL, NULL, '2026-11-03 08:05'",
@@ -81,7 +82,7 @@ void addLocales()
 }
 
 // The rows a server's typed columns take: all but the damaged ones.
-constexpr int kTypedRows = 12;
+constexpr int kTypedRows = 13;
 
 // The table of storedRows(), opened as the program opens it.
 struct Values
@@ -238,8 +239,9 @@ void DisplayTextSqlTest::searchFindsWhatTheDisplayTextHolds()
         }
     }
     cut.removeDuplicates();
-    QStringList needles{"9:61", "2026/13", "zz",  "13:", " 0", ":00", "-",  "1001",  "AM",
-                        "am",   "::",      "/ :", ". .", "..", "- :", "pm", " 上午", ":"};
+    QStringList needles{"9:61",  "2026/13", "zz",  "13:", " 0",  ":00",         "-",   "1001",
+                        "AM",    "am",      "::",  "/ :", ". .", "..",          "- :", "pm",
+                        " 上午", ":",       "0/0", "/00", "0.1", "10/20/00 10", "0 10"};
     QRandomGenerator random(7);
     for (int i = 0; i < 200 && !cut.isEmpty(); ++i)
         needles << cut.takeAt(random.bounded(int(cut.size())));
