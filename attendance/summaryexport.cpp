@@ -1,12 +1,12 @@
 #include "attendance/summaryexport.h"
 
 #include "attendance/summarytable.h"
+#include "attendance/xlsx.h"
 #include "platform/core/error.h"
 #include "platform/files/outputfile.h"
 
 #include <QFile>
 #include <QIODevice>
-#include <xlsxwriter.h>
 
 namespace attendance {
 
@@ -32,19 +32,19 @@ QList<SummaryLine> staffLines(const MonthSummary &summary)
 // Writes the workbook to the file `file`; messages name it `path`, as the user knows it.
 void writeWorkbook(const MonthSummary &summary, const QString &file, const QString &path)
 {
-    lxw_workbook *book = workbook_new(QFile::encodeName(file).constData());
+    lxw_workbook *book = xlsx::workbook_new(QFile::encodeName(file).constData());
     if (!book)
         throw Error(QStringLiteral("Cannot write '%1'").arg(path));
-    lxw_format *hours = workbook_add_format(book);
-    format_set_num_format(hours, "0.0");
-    lxw_format *title = workbook_add_format(book);
-    format_set_bold(title);
+    lxw_format *hours = xlsx::workbook_add_format(book);
+    xlsx::format_set_num_format(hours, "0.0");
+    lxw_format *title = xlsx::workbook_add_format(book);
+    xlsx::format_set_bold(title);
 
     const QList<SummaryColumn> columns = summaryColumns(summary);
-    lxw_worksheet *sheet = workbook_add_worksheet(book, "月考勤汇总");
+    lxw_worksheet *sheet = xlsx::workbook_add_worksheet(book, "月考勤汇总");
     for (int c = 0; c < columns.size(); ++c) {
-        worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].title.toUtf8().constData(),
-                               title);
+        xlsx::worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].title.toUtf8().constData(),
+                                     title);
     }
     lxw_row_t r = 1;
     for (const SummaryLine &line : staffLines(summary)) {
@@ -52,38 +52,39 @@ void writeWorkbook(const MonthSummary &summary, const QString &file, const QStri
             const QVariant value = cellValue(summary, line, columns[c]);
             switch (columns[c].type) {
             case SummaryColumn::Type::Text:
-                worksheet_write_string(sheet, r, lxw_col_t(c),
-                                       value.toString().toUtf8().constData(), nullptr);
+                xlsx::worksheet_write_string(sheet, r, lxw_col_t(c),
+                                             value.toString().toUtf8().constData(), nullptr);
                 break;
             case SummaryColumn::Type::Count:
-                worksheet_write_number(sheet, r, lxw_col_t(c), double(value.toLongLong()), nullptr);
+                xlsx::worksheet_write_number(sheet, r, lxw_col_t(c), double(value.toLongLong()),
+                                             nullptr);
                 break;
             case SummaryColumn::Type::Hours:
-                worksheet_write_number(sheet, r, lxw_col_t(c),
-                                       double(value.toLongLong()) / double(kMsPerHour), hours);
+                xlsx::worksheet_write_number(
+                    sheet, r, lxw_col_t(c), double(value.toLongLong()) / double(kMsPerHour), hours);
                 break;
             }
         }
         ++r;
     }
 
-    lxw_worksheet *problems = workbook_add_worksheet(book, "异常记录");
+    lxw_worksheet *problems = xlsx::workbook_add_worksheet(book, "异常记录");
     const char *const problemTitles[] = {"表", "记录号", "问题"};
     for (int c = 0; c < 3; ++c)
-        worksheet_write_string(problems, 0, lxw_col_t(c), problemTitles[c], title);
+        xlsx::worksheet_write_string(problems, 0, lxw_col_t(c), problemTitles[c], title);
     r = 1;
     for (const Problem &p : summary.problems) {
-        worksheet_write_string(problems, r, 0, p.table.toUtf8().constData(), nullptr);
+        xlsx::worksheet_write_string(problems, r, 0, p.table.toUtf8().constData(), nullptr);
         if (p.record > 0)
-            worksheet_write_number(problems, r, 1, double(p.record), nullptr);
-        worksheet_write_string(problems, r, 2, p.what.toUtf8().constData(), nullptr);
+            xlsx::worksheet_write_number(problems, r, 1, double(p.record), nullptr);
+        xlsx::worksheet_write_string(problems, r, 2, p.what.toUtf8().constData(), nullptr);
         ++r;
     }
 
-    const lxw_error error = workbook_close(book);
+    const lxw_error error = xlsx::workbook_close(book);
     if (error != LXW_NO_ERROR)
         throw Error(QStringLiteral("Cannot write '%1': %2")
-                        .arg(path, QString::fromUtf8(lxw_strerror(error))));
+                        .arg(path, QString::fromUtf8(xlsx::lxw_strerror(error))));
 }
 
 } // namespace

@@ -1,48 +1,53 @@
 #pragma once
 
+#include "platform/core/lazylibrary.h"
+
 #include <libpq-fe.h>
 
-#include <utility>
-
-// libpq, the PostgreSQL client library, loaded when a connection string is first used rather
-// than when the program starts: a program that keeps its tables in files never loads it, nor the
-// libraries it pulls in (TLS, Kerberos, LDAP). The server engine calls libpq only through the
-// functions of this namespace, which have libpq's names and types. The first call loads the
-// library; when it cannot be loaded, the call throws a storage Error saying so.
+// libpq, the PostgreSQL client library, loaded when a server is first named rather than when the
+// program starts: a program that keeps its tables in files never loads it, nor the libraries it
+// pulls in (TLS, Kerberos, LDAP). The server engine calls libpq only through the functions of
+// this namespace, which have libpq's names and types.
 namespace pq {
 
-#define VANTOREL_LIBPQ_FUNCTIONS(X)                                                                \
-    X(PQclear)                                                                                     \
-    X(PQfinish)                                                                                    \
-    X(PQfreemem)                                                                                   \
-    X(PQconninfoFree)                                                                              \
-    X(PQbackendPID) X(PQcmdTuples) X(PQconnectdbParams) X(PQconnectionNeedsPassword)               \
-        X(PQconninfoParse) X(PQconsumeInput) X(PQdescribePrepared) X(PQenterPipelineMode)          \
-            X(PQerrorMessage) X(PQexec) X(PQexecPrepared) X(PQexitPipelineMode) X(PQfmod)          \
-                X(PQfname) X(PQftype) X(PQgetResult) X(PQgetisnull) X(PQgetlength) X(PQgetvalue)   \
-                    X(PQnfields) X(PQnotifies) X(PQntuples) X(PQpipelineSync) X(PQprepare)         \
-                        X(PQresultErrorField) X(PQresultStatus) X(PQsendFlushRequest)              \
-                            X(PQsendQueryParams) X(PQsendQueryPrepared) X(PQsetNoticeReceiver)     \
-                                X(PQsocket) X(PQstatus) X(PQtransactionStatus)
+LazyLibrary &library();
 
-struct Functions
-{
-#define VANTOREL_LIBPQ_POINTER(name) decltype(&::name) name = nullptr;
-    VANTOREL_LIBPQ_FUNCTIONS(VANTOREL_LIBPQ_POINTER)
-#undef VANTOREL_LIBPQ_POINTER
-};
-
-// libpq's functions, the library loaded on the first call. Throws when it cannot be loaded.
-const Functions &functions();
-// Whether the library is loaded (nothing of it is to be freed before).
-bool loaded();
-
-#define VANTOREL_LIBPQ_CALL(name)                                                                  \
-    template <typename... Args> inline auto name(Args &&...args)                                   \
-    {                                                                                              \
-        return functions().name(std::forward<Args>(args)...);                                      \
-    }
-VANTOREL_LIBPQ_FUNCTIONS(VANTOREL_LIBPQ_CALL)
-#undef VANTOREL_LIBPQ_CALL
+VANTOREL_LAZY_FUNCTION(library, PQclear)
+VANTOREL_LAZY_FUNCTION(library, PQfinish)
+VANTOREL_LAZY_FUNCTION(library, PQfreemem)
+VANTOREL_LAZY_FUNCTION(library, PQconninfoFree)
+VANTOREL_LAZY_FUNCTION(library, PQbackendPID)
+VANTOREL_LAZY_FUNCTION(library, PQcmdTuples)
+VANTOREL_LAZY_FUNCTION(library, PQconnectdbParams)
+VANTOREL_LAZY_FUNCTION(library, PQconnectionNeedsPassword)
+VANTOREL_LAZY_FUNCTION(library, PQconninfoParse)
+VANTOREL_LAZY_FUNCTION(library, PQconsumeInput)
+VANTOREL_LAZY_FUNCTION(library, PQdescribePrepared)
+VANTOREL_LAZY_FUNCTION(library, PQenterPipelineMode)
+VANTOREL_LAZY_FUNCTION(library, PQerrorMessage)
+VANTOREL_LAZY_FUNCTION(library, PQexec)
+VANTOREL_LAZY_FUNCTION(library, PQexecPrepared)
+VANTOREL_LAZY_FUNCTION(library, PQexitPipelineMode)
+VANTOREL_LAZY_FUNCTION(library, PQfmod)
+VANTOREL_LAZY_FUNCTION(library, PQfname)
+VANTOREL_LAZY_FUNCTION(library, PQftype)
+VANTOREL_LAZY_FUNCTION(library, PQgetResult)
+VANTOREL_LAZY_FUNCTION(library, PQgetisnull)
+VANTOREL_LAZY_FUNCTION(library, PQgetlength)
+VANTOREL_LAZY_FUNCTION(library, PQgetvalue)
+VANTOREL_LAZY_FUNCTION(library, PQnfields)
+VANTOREL_LAZY_FUNCTION(library, PQnotifies)
+VANTOREL_LAZY_FUNCTION(library, PQntuples)
+VANTOREL_LAZY_FUNCTION(library, PQpipelineSync)
+VANTOREL_LAZY_FUNCTION(library, PQprepare)
+VANTOREL_LAZY_FUNCTION(library, PQresultErrorField)
+VANTOREL_LAZY_FUNCTION(library, PQresultStatus)
+VANTOREL_LAZY_FUNCTION(library, PQsendFlushRequest)
+VANTOREL_LAZY_FUNCTION(library, PQsendQueryParams)
+VANTOREL_LAZY_FUNCTION(library, PQsendQueryPrepared)
+VANTOREL_LAZY_FUNCTION(library, PQsetNoticeReceiver)
+VANTOREL_LAZY_FUNCTION(library, PQsocket)
+VANTOREL_LAZY_FUNCTION(library, PQstatus)
+VANTOREL_LAZY_FUNCTION(library, PQtransactionStatus)
 
 } // namespace pq
