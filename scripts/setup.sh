@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libfontconfig-dev
-    libsqlite3-dev sqlite3 libxlsxwriter-dev libpq-dev postgresql-15 postgresql-client-15
+    libsqlite3-dev sqlite3 libxlsxwriter-dev libxlsxwriter4 libpq-dev libpq5 postgresql-15
+    postgresql-client-15
     fonts-noto-cjk fonts-liberation
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick poppler-utils dbus-bin dbus-daemon
     "$@"
