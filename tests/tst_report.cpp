@@ -9,6 +9,7 @@
 #include "platform/report/reportdatasource.h"
 #include "platform/report/reportlayout.h"
 #include "report/unit4.h"
+#include "tests/platform/laidout.h"
 #include "tests/testsupport.h"
 
 #include <QtTest>
@@ -66,23 +67,12 @@ private:
     int m_at = 1;
 };
 
-// The report laid out in one go.
-struct Laid
-{
-    QList<page::Page> pages;
-    QList<page::FontSpec> fonts;
-};
+using Laid = LaidOut;
 
 Laid layOut(TQuickReport4 &report, QPageLayout::Orientation orientation)
 {
     report.Page.Orientation = orientation;
-    Laid laid;
-    ReportLayout layout(report, [&](page::Page &&p) { laid.pages << std::move(p); });
-    // Small steps, as the preview takes them.
-    while (!layout.step(5)) {
-    }
-    laid.fonts = layout.fonts();
-    return laid;
+    return layOutWhole(report);
 }
 
 // Over rows in memory.
@@ -123,33 +113,17 @@ QList<const page::Item *> texts(const page::Page &p, const QString &text)
 // "-" an empty row, "S<n>" the total with its count.
 QStringList summary(const page::Page &p)
 {
-    QList<std::pair<qint32, QString>> marks;
-    for (const page::Item &i : p.items) {
-        if (i.kind != page::ItemKind::Text)
-            continue;
+    return marksFromTheTop(p, [](const page::Item &i) -> std::optional<QString> {
         if (i.text == "人员信息")
-            marks.append({i.y, "H"});
-        else if (i.text == "员工号")
-            marks.append({i.y, "C"});
-        else if (i.x == kMargin + px(8) && i.y > kMargin + px(40))
-            marks.append({i.y, i.text.isEmpty() ? QStringLiteral("-") : i.text});
-        else if (i.x == kMargin + px(104))
-            marks.append({i.y, "S" + i.text});
-    }
-    std::stable_sort(marks.begin(), marks.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList out;
-    for (const auto &m : marks)
-        out << m.second;
-    return out;
-}
-
-QStringList numbers(int from, int to)
-{
-    QStringList n;
-    for (int i = from; i <= to; ++i)
-        n << QString::number(i);
-    return n;
+            return QStringLiteral("H");
+        if (i.text == "员工号")
+            return QStringLiteral("C");
+        if (i.x == kMargin + px(8) && i.y > kMargin + px(40))
+            return i.text.isEmpty() ? QStringLiteral("-") : i.text;
+        if (i.x == kMargin + px(104))
+            return "S" + i.text;
+        return std::nullopt;
+    });
 }
 
 } // namespace

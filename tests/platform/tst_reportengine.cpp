@@ -7,6 +7,7 @@
 #include "platform/report/reportdatasource.h"
 #include "platform/report/reportlayout.h"
 #include "platform/report/tquickrep.h"
+#include "tests/platform/laidout.h"
 #include "tests/platform/testsupport.h"
 
 #include <QtEndian>
@@ -121,22 +122,12 @@ public:
     }
 };
 
-// The report laid out in one go.
-struct Laid
-{
-    QList<page::Page> pages;
-    QList<page::FontSpec> fonts;
-};
+using Laid = LaidOut;
 
 // Laid out `rows` at a time, as the preview takes its steps.
 Laid layOut(TQuickRep &report, int rows = 5)
 {
-    Laid laid;
-    ReportLayout layout(report, [&](page::Page &&p) { laid.pages << std::move(p); });
-    while (!layout.step(rows)) {
-    }
-    laid.fonts = layout.fonts();
-    return laid;
+    return layOutWhole(report, rows);
 }
 
 Laid layOut(int rows)
@@ -150,33 +141,17 @@ Laid layOut(int rows)
 // caption row, a row's code, "-" an empty row, "S<n>" the total with its count.
 QStringList marks(const page::Page &p)
 {
-    QList<std::pair<qint32, QString>> marks;
-    for (const page::Item &i : p.items) {
-        if (i.kind != page::ItemKind::Text)
-            continue;
+    return marksFromTheTop(p, [](const page::Item &i) -> std::optional<QString> {
         if (i.text.startsWith(QStringLiteral("Page ")))
-            marks.append({i.y, "H" + i.text.mid(5)});
-        else if (i.text == QStringLiteral("Code"))
-            marks.append({i.y, "C"});
-        else if (i.x == 1600)
-            marks.append({i.y, i.text.isEmpty() ? QStringLiteral("-") : i.text});
-        else if (i.x == 13500)
-            marks.append({i.y, "S" + i.text});
-    }
-    std::stable_sort(marks.begin(), marks.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList out;
-    for (const auto &m : marks)
-        out << m.second;
-    return out;
-}
-
-QStringList numbers(int from, int to)
-{
-    QStringList n;
-    for (int i = from; i <= to; ++i)
-        n << QString::number(i);
-    return n;
+            return "H" + i.text.mid(5);
+        if (i.text == QStringLiteral("Code"))
+            return QStringLiteral("C");
+        if (i.x == 1600)
+            return i.text.isEmpty() ? QStringLiteral("-") : i.text;
+        if (i.x == 13500)
+            return "S" + i.text;
+        return std::nullopt;
+    });
 }
 
 QByteArray le32(quint32 v)
