@@ -4,6 +4,7 @@
 // asks for a password. Servers that the cases stop are the test's own (scripts/pgserver.sh),
 // not the shared test server.
 #include "platform/core/error.h"
+#include "platform/core/lazylibrary.h"
 #include "platform/db/localesettings_p.h"
 #include "platform/db/storageengine.h"
 #include "platform/db/tablestore.h"
@@ -326,6 +327,8 @@ private slots:
     void commitWhoseConnectionIsLost_data();
     void commitWhoseConnectionIsLost();
     void everyRecordHasALockOfItsOwn();
+    void libraryThatIsNotThere_data();
+    void libraryThatIsNotThere();
 
 private:
     // The test's own server of its kind (one that asks for a password, or one that does not),
@@ -952,4 +955,36 @@ void FaultTest::everyRecordHasALockOfItsOwn()
 }
 
 QTEST_GUILESS_MAIN(FaultTest)
+// A library loaded when first needed that is missing, or older than the program wants: the
+// action that needed it fails with a message naming the library and what to install, and the
+// program goes on (a second call says the same, rather than crashing on a half-made load).
+void FaultTest::libraryThatIsNotThere_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("library missing")
+        << "libvantorel-absent.so.1"
+        << "PQconnectdbParams"
+        << QStringList{"libvantorel-absent.so.1", "cannot be loaded", "vantorel-absent1"};
+    QTest::newRow("function missing")
+        << "libc.so.6"
+        << "PQconnectdbParams"
+        << QStringList{"libc.so.6", "lacks PQconnectdbParams", "older than the program needs"};
+}
+
+void FaultTest::libraryThatIsNotThere()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, function);
+    QFETCH(QStringList, said);
+    const QByteArray file = library.toUtf8(), name = function.toUtf8();
+    LazyLibrary lazy(file.constData(), "vantorel-absent1");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString error = errorOf([&] { lazy.resolve(name.constData()); });
+        for (const QString &part : said)
+            QVERIFY2(error.contains(part), qPrintable(error));
+    }
+}
+
 #include "tst_faults.moc"
