@@ -53,9 +53,8 @@ public:
 
 // Prepares the read-only statement `sql` over the storage at `location`: a folder of table files
 // (a table the statement names is that table's file, opened for the statement's life), or a
-// database on a PostgreSQL server named by a connection string, as the engine that claims the
-// location (engineFor) takes it, which
-// runs the statement as it is written for the server.
+// database on a PostgreSQL server named by a connection string, which runs the statement as it
+// is written for the server; the engine that claims the location (engineFor) does the work.
 // `parameters` are the values of its parameters ?1, ?2 and so on, each in a field kind's form
 // (a null QVariant for blank): values never enter the statement's text. Throws the storage's
 // message when a table cannot be opened or the statement is wrong.
