@@ -319,6 +319,7 @@ private:
     std::vector<OvertimeDay> m_overtimeDays;
     std::vector<LeaveStretch> m_stretches;
     size_t m_nextStretch = 0;
+    std::vector<std::pair<const QString *, qint64>> m_dayReasons; // of the day being judged
 };
 
 Engine::Engine(const Records &records, const Rules &rules, const QDate &firstMonth, int months,
@@ -661,9 +662,9 @@ qint64 overlap(qint64 start, qint64 end, qint64 otherStart, qint64 otherEnd)
     return std::max(qint64(0), std::min(end, otherEnd) - std::max(start, otherStart));
 }
 
-// The leave of one working day: its time on leave, split by reason into `figures`, and the
-// effective start and end of its working time. Days are judged in order, so the stretches before
-// this day are passed for good.
+// The leave of one working day: its time on leave, split by reason into `figures`, the reason
+// that takes most of it, and the effective start and end of its working time. Days are judged in
+// order, so the stretches before this day are passed for good.
 void Engine::judgeLeave(int day, DayDetail &detail, Figures *figures)
 {
     const qint64 dayStart = (m_range.firstJd + day) * kMsPerDay;
@@ -676,6 +677,7 @@ void Engine::judgeLeave(int day, DayDetail &detail, Figures *figures)
         ++m_nextStretch;
     const size_t first = m_nextStretch;
     size_t last = first; // one past the last stretch that reaches into the working time
+    m_dayReasons.clear();
     while (last < count && m_stretches[last].start < afternoonEnd) {
         const LeaveStretch &stretch = m_stretches[last++];
         const qint64 ms = overlap(stretch.start, stretch.end, morningStart, morningEnd) +
@@ -683,11 +685,25 @@ void Engine::judgeLeave(int day, DayDetail &detail, Figures *figures)
         if (ms == 0)
             continue;
         detail.leaveMs += ms;
+        const QString &reason = m_records.leave[stretch.owner].reason;
         if (figures)
-            figures->leaveMsByReason[m_records.leave[stretch.owner].reason] += ms;
+            figures->leaveMsByReason[reason] += ms;
+        const auto same = std::find_if(m_dayReasons.begin(), m_dayReasons.end(),
+                                       [&](const auto &r) { return *r.first == reason; });
+        if (same == m_dayReasons.end())
+            m_dayReasons.emplace_back(&reason, ms);
+        else
+            same->second += ms;
     }
     if (first == last)
         return;
+    if (!m_dayReasons.empty()) {
+        // max_element gives the first of equal shares: the earliest.
+        detail.leaveReason =
+            *std::max_element(m_dayReasons.begin(), m_dayReasons.end(),
+                              [](const auto &a, const auto &b) { return a.second < b.second; })
+                 ->first;
+    }
 
     // The first moment of working time not on leave; stretches may follow each other without a
     // gap, and leave up to lunch moves the start past it.
@@ -867,33 +883,37 @@ Figures MonthSummary::total() const
     return sum;
 }
 
-MonthSummary summarizeMonth(const Records &records, const Rules &rules, const QDate &month,
-                            const QDate &today, const QString &department)
+namespace {
+
+// The summaries of the engine's months, of the rows of `department` (all when it is null): the
+// one computation behind summarizeMonth, summarizeMonths and judgeMonth. With `days` (and a
+// range of one month), the days of each row are kept there, row by row.
+QList<MonthSummary> summarize(Engine &engine, const Records &records, const QString &department,
+                              QList<QList<DayDetail>> *days)
 {
-    QList<MonthSummary> months = summarizeMonths(records, rules, month, 1, today);
-    if (months.isEmpty())
-        return {};
-    MonthSummary summary = std::move(months.first());
+    std::vector<int> order = rowOrder(records.staff);
     if (!department.isNull()) {
         const QString wanted = blankDepartmentAsNull(department);
-        summary.rows.removeIf([&](const StaffRow &row) { return row.department != wanted; });
+        std::erase_if(order, [&](int i) {
+            return blankDepartmentAsNull(records.staff[i].department) != wanted;
+        });
     }
-    return summary;
-}
-
-QList<MonthSummary> summarizeMonths(const Records &records, const Rules &rules,
-                                    const QDate &firstMonth, int count, const QDate &today)
-{
-    if (!firstMonth.isValid() || count <= 0)
-        return {};
-    Engine engine(records, rules, firstMonth, count, today);
+    // Each person of the rows judged once, though two staff records may share a number.
     const int months = engine.range().months();
     std::vector<Figures> figures(size_t(engine.persons()) * months);
-    std::vector<DayDetail> days;
-    for (int p = 0; p < engine.persons(); ++p)
-        engine.judge(p, days, figures.data() + size_t(p) * months);
+    std::vector<char> judged(engine.persons(), 0);
+    QList<QList<DayDetail>> daysOf(days ? engine.persons() : 0);
+    std::vector<DayDetail> personDays;
+    for (int i : order) {
+        const int p = engine.person(records.staff[i].number);
+        if (judged[p])
+            continue;
+        judged[p] = 1;
+        engine.judge(p, personDays, figures.data() + size_t(p) * months);
+        if (days)
+            daysOf[p] = QList<DayDetail>(personDays.begin(), personDays.end());
+    }
 
-    const std::vector<int> order = rowOrder(records.staff);
     std::vector<QList<Problem>> problems = engine.problems();
     QList<MonthSummary> summaries;
     summaries.reserve(months);
@@ -906,11 +926,44 @@ QList<MonthSummary> summarizeMonths(const Records &records, const Rules &rules,
             const int p = engine.person(staff.number);
             summary.rows.append({staff.number, staff.name, blankDepartmentAsNull(staff.department),
                                  figures[size_t(p) * months + m]});
+            if (days)
+                days->append(daysOf[p]);
         }
         summary.problems = std::move(problems[m]);
         summaries.append(std::move(summary));
     }
     return summaries;
+}
+
+} // namespace
+
+MonthSummary summarizeMonth(const Records &records, const Rules &rules, const QDate &month,
+                            const QDate &today, const QString &department)
+{
+    if (!month.isValid())
+        return {};
+    Engine engine(records, rules, month, 1, today);
+    return summarize(engine, records, department, nullptr).first();
+}
+
+QList<MonthSummary> summarizeMonths(const Records &records, const Rules &rules,
+                                    const QDate &firstMonth, int count, const QDate &today)
+{
+    if (!firstMonth.isValid() || count <= 0)
+        return {};
+    Engine engine(records, rules, firstMonth, count, today);
+    return summarize(engine, records, QString(), nullptr);
+}
+
+JudgedMonth judgeMonth(const Records &records, const Rules &rules, const QDate &month,
+                       const QDate &today, const QString &department)
+{
+    if (!month.isValid())
+        return {};
+    Engine engine(records, rules, month, 1, today);
+    JudgedMonth judged;
+    judged.summary = summarize(engine, records, department, &judged.days).first();
+    return judged;
 }
 
 QList<DayDetail> dayDetails(const Records &records, const Rules &rules, const QDate &month,

@@ -146,6 +146,9 @@ struct DayDetail
     bool early = false;
     bool missingPunch = false;
     qint64 leaveMs = 0;
+    // The reason of the leave that takes most of the day's working time (the earliest of equal
+    // shares), so that a day can be marked by it; null on a day without leave.
+    QString leaveReason;
     qint64 overtimeMs = 0;
     // The effective start and end of the working time after leave (seconds of the day); those
     // of the schedule on a day without leave. On a leave day nothing is left: the start is the
@@ -164,6 +167,17 @@ MonthSummary summarizeMonth(const Records &records, const Rules &rules, const QD
 // them one by one, computed in one pass over the records.
 QList<MonthSummary> summarizeMonths(const Records &records, const Rules &rules,
                                     const QDate &firstMonth, int count, const QDate &today);
+
+// The summary of `month` as summarizeMonth gives it, with the days behind its rows: days[i] are
+// those of rows[i], one per day of the month, as dayDetails gives them. All staff are judged in
+// one pass over the records, which dayDetails, once per person, would make as often.
+struct JudgedMonth
+{
+    MonthSummary summary;
+    QList<QList<DayDetail>> days;
+};
+JudgedMonth judgeMonth(const Records &records, const Rules &rules, const QDate &month,
+                       const QDate &today, const QString &department = QString());
 
 // Every day of `month` for the member of staff `number`: what the summary judged on it. Empty when
 // no staff record has that number (the summary counts nothing for it).

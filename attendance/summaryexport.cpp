@@ -22,6 +22,22 @@ QString csvField(const QString &text)
     return u'"' + quoted + u'"';
 }
 
+// Writes the lines, the first the titles, as UTF-8 CSV.
+void writeCsvLines(const QList<QStringList> &lines, QIODevice &out)
+{
+    QByteArray text;
+    for (const QStringList &line : lines) {
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            if (c > 0)
+                text += ',';
+            text += csvField(line[c]).toUtf8();
+        }
+        text += '\n';
+    }
+    if (out.write(text) != text.size())
+        throw Error(QStringLiteral("Cannot write the CSV: %1").arg(out.errorString()));
+}
+
 QList<SummaryLine> staffLines(const MonthSummary &summary)
 {
     QList<SummaryLine> lines = summaryLines(summary);
@@ -92,18 +108,34 @@ void writeWorkbook(const MonthSummary &summary, const QString &file, const QStri
 void writeCsv(const MonthSummary &summary, QIODevice &out)
 {
     const QList<SummaryColumn> columns = summaryColumns(summary);
-    QStringList cells;
+    QList<QStringList> lines;
+    QStringList &titles = lines.emplaceBack();
     for (const SummaryColumn &column : columns)
-        cells << csvField(column.title);
-    QByteArray text = cells.join(u',').toUtf8() + '\n';
+        titles << column.title;
     for (const SummaryLine &line : staffLines(summary)) {
-        cells.clear();
+        QStringList &cells = lines.emplaceBack();
         for (const SummaryColumn &column : columns)
-            cells << csvField(cellText(summary, line, column));
-        text += cells.join(u',').toUtf8() + '\n';
+            cells << cellText(summary, line, column);
     }
-    if (out.write(text) != text.size())
-        throw Error(QStringLiteral("Cannot write the CSV: %1").arg(out.errorString()));
+    writeCsvLines(lines, out);
+}
+
+void writeCsv(const MonthSheet &sheet, QIODevice &out)
+{
+    QList<QStringList> lines;
+    QStringList &titles = lines.emplaceBack();
+    titles << QStringLiteral("员工号") << QStringLiteral("姓名") << QStringLiteral("部门");
+    for (int d = 0; d < sheet.month.daysInMonth(); ++d)
+        titles << sheetDayTitle(sheet.month.addDays(d));
+    titles << sheetTotalTitles();
+    for (const SheetRow &row : sheet.rows) {
+        QStringList &cells = lines.emplaceBack();
+        cells << QString::number(row.number) << row.name << row.department;
+        for (const SheetCell &cell : row.cells)
+            cells << cell.text;
+        cells << sheetTotalTexts(row.figures);
+    }
+    writeCsvLines(lines, out);
 }
 
 void writeXlsx(const MonthSummary &summary, const QString &path)

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "attendance/monthsheet.h"
 #include "attendance/monthsummary.h"
 
 class QIODevice;
 
-// The summary written to files for other programs: one row per member of staff, numbers as
-// numbers, so that a spreadsheet sums the columns as they are.
+// The summary and the sheet written to files for other programs: one row per member of staff,
+// numbers as numbers, so that a spreadsheet sums the columns as they are.
 namespace attendance {
 
 // UTF-8 CSV with a header row of the column titles; hours with one decimal.
 void writeCsv(const MonthSummary &summary, QIODevice &out);
+// The sheet likewise: 员工号, 姓名, 部门, a column per day titled by sheetDayTitle with the day's
+// mark, then the totals of sheetTotalTitles.
+void writeCsv(const MonthSheet &sheet, QIODevice &out);
 
 // An .xlsx workbook: the sheet "月考勤汇总" with the rows (counts and exact hours as numbers,
 // shown with one decimal) and the sheet "异常记录" with the records the summary could not count.

@@ -5,6 +5,7 @@
 // own:
 //   - one month, all departments: start to the summary window shown with its table filled
 //     (offscreen), and the reading and computing alone (readRules, readRecords, summarizeMonth);
+//   - one month's sheet, all departments: readRules, readRecords and monthSheet;
 //   - all twelve months: readRecords for the year and summarizeMonths, against the sqlite3 shell
 //     reading the same punches ordered by staff number and time, alternately;
 //   - the peak memory (VmHWM) of the twelve months and of the window.
@@ -13,6 +14,7 @@
 //   bench_summary [FOLDER]     (default a temporary folder; the records are generated into
 //                               FOLDER unless its clock-in/clock-out table exists already)
 #include "attendance/monthreader.h"
+#include "attendance/monthsheet.h"
 #include "attendance/monthsummary.h"
 #include "attendance/rulefiles.h"
 #include "attendance/summarywindow.h"
@@ -306,6 +308,23 @@ int month(const QString &dir)
     return 0;
 }
 
+// Prints the milliseconds of readRules, readRecords and monthSheet for the window's month.
+int sheet(const QString &dir)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QDate month = kWindowToday.addMonths(-1);
+    const attendance::Rules rules = attendance::readRules(dir);
+    const attendance::Records records = attendance::readRecords(dir, month, month);
+    const attendance::MonthSheet sheet =
+        attendance::monthSheet(records, rules, month, kWindowToday);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (sheet.rows.size() != kStaff || sheet.rows.first().cells.size() != month.daysInMonth())
+        return 1;
+    QTextStream(stdout) << ms << '\n';
+    return 0;
+}
+
 // The whole year, measured from outside; exits 0 when every month has its figures.
 int year(const QString &dir)
 {
@@ -341,6 +360,8 @@ int main(int argc, char *argv[])
     }
     if (argc == 3 && QByteArray(argv[1]) == "--month")
         return month(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && QByteArray(argv[1]) == "--sheet")
+        return sheet(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--year")
         return year(QString::fromLocal8Bit(argv[2]));
 
@@ -369,7 +390,7 @@ int main(int argc, char *argv[])
                .arg(kRuns);
     out.flush();
 
-    QList<double> shown, windowCompute, windowPeak, compute, ours, theirs, yearPeak;
+    QList<double> shown, windowCompute, windowPeak, compute, sheetCompute, ours, theirs, yearPeak;
     const QStringList shell{QDir(dir).filePath(tables::attendance().fileName),
                             QStringLiteral("SELECT 员工号, 出入情况, 出入时间 FROM cqjl ORDER BY "
                                            "员工号, 出入时间")};
@@ -377,18 +398,22 @@ int main(int argc, char *argv[])
         qint64 started = 0;
         const QList<double> w = measureChild({QStringLiteral("--window"), dir}, &started);
         const QList<double> m = measureChild({QStringLiteral("--month"), dir});
+        const QList<double> sh = measureChild({QStringLiteral("--sheet"), dir});
         const ChildRun y =
             runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--year"), dir});
         const ChildRun sqlite = runChild(QStringLiteral("sqlite3"), shell);
-        if (w.size() != 3 || m.size() != 1 || y.exitCode != 0 || sqlite.exitCode != 0) {
+        if (w.size() != 3 || m.size() != 1 || sh.size() != 1 || y.exitCode != 0 ||
+            sqlite.exitCode != 0) {
             out << "a run failed: window " << w.size() << " figures, month " << m.size()
-                << " figures, year " << y.exitCode << ", sqlite3 " << sqlite.exitCode << '\n';
+                << " figures, sheet " << sh.size() << " figures, year " << y.exitCode
+                << ", sqlite3 " << sqlite.exitCode << '\n';
             return 1;
         }
         shown << (w[0] - double(started)) / 1e9;
         windowCompute << w[1] / 1e3;
         windowPeak << w[2];
         compute << m[0] / 1e3;
+        sheetCompute << sh[0] / 1e3;
         ours << y.seconds;
         theirs << sqlite.seconds;
         yearPeak << y.peakMegabytes;
@@ -400,6 +425,9 @@ int main(int argc, char *argv[])
                .arg(median(shown), 0, 'f', 3)
                .arg(median(windowCompute), 0, 'f', 3)
                .arg(median(compute), 0, 'f', 3);
+    out << QStringLiteral("one month's sheet (June), all departments: readRules + readRecords + "
+                          "monthSheet %1 s (target well within 0.5 s)\n")
+               .arg(median(sheetCompute), 0, 'f', 3);
     const double a = median(ours), b = median(theirs);
     out << QStringLiteral("all twelve months: readRecords + summarizeMonths %1 s, sqlite3 shell "
                           "reading the punches ordered by staff number and time %2 s, ratio %3 "

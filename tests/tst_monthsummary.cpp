@@ -1,5 +1,7 @@
 // The monthly attendance computation: a month worked out by hand, a thousand random months held
-// to the rules every summary obeys, and the texts of the work rules.
+// to the rules every summary obeys, the monthly sheet's marks of those months, and the texts of
+// the work rules.
+#include "attendance/monthsheet.h"
 #include "attendance/monthsummary.h"
 #include "attendance/overtimetext.h"
 #include "attendance/workrules.h"
@@ -11,6 +13,7 @@ using namespace attendance;
 
 Q_DECLARE_METATYPE(attendance::Figures)
 Q_DECLARE_METATYPE(attendance::DayDetail::Kind)
+Q_DECLARE_METATYPE(attendance::SheetCell::Kind)
 
 namespace attendance {
 char *toString(const Figures &f)
@@ -545,6 +548,58 @@ Records duplicated(const Records &records)
     return copy;
 }
 
+// The sheet of `month` against its summary: the same rows with the same figures, and marks that
+// count up to them (a late mark for each late day, an empty cell for each day after today ...).
+void checkSheet(const MonthSheet &sheet, const MonthSummary &summary, const QDate &today,
+                const QString &where)
+{
+    QCOMPARE(sheet.month, summary.month);
+    QCOMPARE(sheet.problems, summary.problems);
+    QVERIFY2(sheet.rows.size() == summary.rows.size(), qPrintable(where));
+    const int days = summary.month.daysInMonth();
+    const qint64 counted = std::clamp<qint64>(summary.month.daysTo(today) + 1, 0, days);
+    using K = SheetCell::Kind;
+    for (qsizetype i = 0; i < sheet.rows.size(); ++i) {
+        const SheetRow &row = sheet.rows[i];
+        const QString at = where + QStringLiteral(" staff %1").arg(row.number);
+        QCOMPARE(row.number, summary.rows[i].number);
+        QCOMPARE(row.name, summary.rows[i].name);
+        QCOMPARE(row.department, summary.rows[i].department);
+        QCOMPARE(row.figures, summary.rows[i].figures);
+        QVERIFY2(row.cells.size() == days, qPrintable(at));
+        Figures marked;
+        for (qsizetype d = 0; d < row.cells.size(); ++d) {
+            const SheetCell &cell = row.cells[d];
+            QVERIFY2((cell.kind == K::Upcoming) == (d >= counted), qPrintable(at));
+            QVERIFY2(cell.text.isEmpty() == (cell.kind == K::Upcoming || cell.kind == K::RestDay),
+                     qPrintable(at));
+            const bool working =
+                cell.kind != K::Upcoming && cell.kind != K::RestDay && cell.kind != K::DayOff;
+            marked.workingDays += working;
+            marked.presentDays += cell.kind == K::Present || cell.kind == K::LateOrEarly ||
+                                  cell.kind == K::MissingPunch;
+            marked.leaveDays += cell.kind == K::Leave;
+            marked.tripDays += cell.text == u"差";
+            marked.absentDays += cell.text.startsWith(u'旷');
+            marked.missingPunchDays += cell.text.startsWith(u'缺');
+            marked.lateCount += working && cell.text.contains(u'迟');
+            marked.earlyCount += working && cell.text.contains(u'早');
+        }
+        const Figures &f = row.figures;
+        for (auto [got, wanted] : {std::pair(marked.workingDays, f.workingDays),
+                                   {marked.presentDays, f.presentDays},
+                                   {marked.leaveDays, f.leaveDays},
+                                   {marked.tripDays, f.tripDays},
+                                   {marked.absentDays, f.absentDays},
+                                   {marked.missingPunchDays, f.missingPunchDays},
+                                   {marked.lateCount, f.lateCount},
+                                   {marked.earlyCount, f.earlyCount}})
+            QVERIFY2(
+                got == wanted,
+                qPrintable(at + QStringLiteral(": %1 marked, %2 counted").arg(got).arg(wanted)));
+    }
+}
+
 // What every summary obeys, checked on the random months of one seed.
 void checkRandomMonths(quint32 seed)
 {
@@ -571,6 +626,9 @@ void checkRandomMonths(quint32 seed)
             QCOMPARE(one.rows[i].figures, summary.rows[i].figures);
         }
         QCOMPARE(one.problems, summary.problems);
+        checkSheet(monthSheet(r.records, r.rules, month, r.today), summary, r.today, at);
+        if (QTest::currentTestFailed())
+            return;
 
         const qint64 daysCounted =
             std::clamp<qint64>(month.daysTo(r.today) + 1, 0, month.daysInMonth());
@@ -689,6 +747,9 @@ private slots:
     void goldenDaysAddUpToTheRows();
     void scheduleOfStaff_data();
     void scheduleOfStaff();
+    void goldenSheetMarks_data();
+    void goldenSheetMarks();
+    void goldenSheetRowsAreTheSummarys();
 
     void randomMonths();
 
@@ -1057,6 +1118,118 @@ void MonthSummaryTest::goldenDaysAddUpToTheRows()
         }
     }
     QVERIFY(dayDetails(n.records, n.rules, nov(1), nov(18), 999).isEmpty());
+}
+
+void MonthSummaryTest::goldenSheetMarks_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("dayOfMonth");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("reason"); // given to all leave; null keeps the fixture's
+    QTest::addColumn<SheetCell::Kind>("kind");
+    QTest::addColumn<QString>("text");
+
+    using K = SheetCell::Kind;
+    const QDate after(2026, 12, 15);
+    const QDate eighteenth = nov(18);
+    const QString keep;
+    // The day judgements of goldenDays, marked.
+    // clang-format off
+    QTest::newRow("a Sunday")                         << 101 << 1  << after << keep << K::RestDay << "";
+    QTest::newRow("on time to the second")            << 101 << 2  << after << keep << K::Present << "√";
+    QTest::newRow("late and early")                   << 101 << 3  << after << keep << K::LateOrEarly << "迟早";
+    QTest::newRow("only in, late")                    << 101 << 5  << after << keep << K::MissingPunch << "缺迟";
+    QTest::newRow("only out, early")                  << 101 << 6  << after << keep << K::MissingPunch << "缺早";
+    QTest::newRow("a 班 Saturday without punches")    << 101 << 7  << after << keep << K::Absent << "旷";
+    QTest::newRow("a 休 Wednesday")                   << 101 << 11 << after << keep << K::DayOff << "休";
+    QTest::newRow("late only")                        << 101 << 12 << after << keep << K::LateOrEarly << "迟";
+    QTest::newRow("overtime on a Saturday")           << 101 << 14 << after << keep << K::RestDay << "";
+    QTest::newRow("of two entries the 休 decides")    << 101 << 20 << after << keep << K::DayOff << "休";
+    QTest::newRow("the last day counted")             << 101 << 18 << eighteenth << keep << K::Present << "√";
+    QTest::newRow("the day after today")              << 101 << 19 << eighteenth << keep << K::Upcoming << "";
+    QTest::newRow("a 休 day after today")             << 101 << 20 << eighteenth << keep << K::Upcoming << "";
+    QTest::newRow("a morning's 病假")                 << 205 << 2  << after << keep << K::Present << "√病";
+    QTest::newRow("late after a morning's 病假")      << 205 << 3  << after << keep << K::LateOrEarly << "迟病";
+    QTest::newRow("an afternoon's 事假")              << 205 << 5  << after << keep << K::Present << "√事";
+    QTest::newRow("a whole day's 年假")               << 205 << 9  << after << keep << K::Leave << "年";
+    QTest::newRow("病 owns the overlap with 事")      << 205 << 16 << after << keep << K::Leave << "病";
+    QTest::newRow("leave without a reason")           << 205 << 9  << after << QStringLiteral("") << K::Leave << "假";
+    QTest::newRow("part of a day without a reason")   << 205 << 2  << after << "  " << K::Present << "√假";
+    QTest::newRow("a reason after blanks")            << 205 << 9  << after << " 婚假" << K::Leave << "婚";
+    QTest::newRow("a reason beyond the BMP")          << 205 << 9  << after << "𠀀假" << K::Leave << "𠀀";
+    QTest::newRow("a trip day")                       << 102 << 13 << after << keep << K::Trip << "差";
+    QTest::newRow("leave on a trip day")              << 102 << 25 << after << keep << K::Trip << "差";
+    QTest::newRow("a trip over a Saturday")           << 102 << 14 << after << keep << K::RestDay << "";
+    QTest::newRow("a punch of another kind only")     << 206 << 4  << after << keep << K::Absent << "旷";
+    QTest::newRow("six days: early")                  << 401 << 2  << after << keep << K::LateOrEarly << "早";
+    QTest::newRow("six days: a Saturday, late")       << 401 << 14 << after << keep << K::LateOrEarly << "迟";
+    QTest::newRow("six days: his Sunday")             << 401 << 15 << after << keep << K::RestDay << "";
+    QTest::newRow("six days: a 休 Thursday")          << 401 << 19 << after << keep << K::DayOff << "休";
+    QTest::newRow("in only: the in-punch missing")    << 402 << 4  << after << keep << K::MissingPunch << "缺";
+    QTest::newRow("in only: no punch")                << 402 << 5  << after << keep << K::Absent << "旷";
+    QTest::newRow("exempt: present without punches")  << 403 << 2  << after << keep << K::Present << "√";
+    QTest::newRow("exempt: part of a day on leave")   << 403 << 3  << after << keep << K::Present << "√病";
+    QTest::newRow("exempt: a whole day's leave")      << 403 << 9  << after << keep << K::Leave << "病";
+    // clang-format on
+}
+
+void MonthSummaryTest::goldenSheetMarks()
+{
+    QFETCH(int, number);
+    QFETCH(int, dayOfMonth);
+    QFETCH(QDate, today);
+    QFETCH(QString, reason);
+    QFETCH(SheetCell::Kind, kind);
+    QFETCH(QString, text);
+
+    NovemberSchedules n;
+    if (!reason.isNull()) {
+        for (LeaveRecord &leave : n.records.leave)
+            leave.reason = reason;
+    }
+    const MonthSheet sheet = monthSheet(n.records, n.rules, nov(1), today);
+    QCOMPARE(sheet.month, nov(1));
+    const auto row = std::find_if(sheet.rows.cbegin(), sheet.rows.cend(),
+                                  [&](const SheetRow &r) { return r.number == number; });
+    QVERIFY(row != sheet.rows.cend());
+    QCOMPARE(row->cells.size(), 30);
+    QCOMPARE(row->cells[dayOfMonth - 1].text, text);
+    QCOMPARE(row->cells[dayOfMonth - 1].kind, kind);
+}
+
+// The sheet's rows are the summary's, of every department asked for, their marks counting up to
+// its figures.
+void MonthSummaryTest::goldenSheetRowsAreTheSummarys()
+{
+    const NovemberSchedules n;
+    for (const QDate &today : {nov(18), QDate(2026, 12, 15), QDate(2026, 10, 31)}) {
+        for (const QString &department :
+             {QString(), QStringLiteral("数学组"), QStringLiteral("后勤组"), QStringLiteral("")}) {
+            const QString where = QStringLiteral("today %1, department '%2'")
+                                      .arg(today.toString(Qt::ISODate), department);
+            const MonthSummary summary =
+                summarizeMonth(n.records, n.rules, nov(1), today, department);
+            QVERIFY(!summary.rows.isEmpty());
+            checkSheet(monthSheet(n.records, n.rules, nov(1), today, department), summary, today,
+                       where);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    // The days behind the sheet are those of the drill-down.
+    const JudgedMonth judged = judgeMonth(n.records, n.rules, nov(1), QDate(2026, 12, 15));
+    QCOMPARE(judged.days.size(), judged.summary.rows.size());
+    for (qsizetype i = 0; i < judged.days.size(); ++i) {
+        const QList<DayDetail> one = dayDetails(n.records, n.rules, nov(1), QDate(2026, 12, 15),
+                                                judged.summary.rows[i].number);
+        QCOMPARE(judged.days[i].size(), one.size());
+        for (qsizetype d = 0; d < one.size(); ++d) {
+            QCOMPARE(judged.days[i][d].kind, one[d].kind);
+            QCOMPARE(judged.days[i][d].leaveMs, one[d].leaveMs);
+            QCOMPARE(judged.days[i][d].leaveReason, one[d].leaveReason);
+        }
+    }
+    QVERIFY(monthSheet(n.records, n.rules, QDate(), nov(18)).rows.isEmpty());
 }
 
 // What every summary obeys, over a thousand random months.

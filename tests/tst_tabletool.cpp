@@ -163,8 +163,9 @@ private slots:
     void hugeFilesAreRefusedAtOnce_data();
     void hugeFilesAreRefusedAtOnce();
     void summaryOfAMonth();
-    void summaryRefusesWhatItCannotDo_data();
-    void summaryRefusesWhatItCannotDo();
+    void sheetOfAMonth();
+    void summaryAndSheetRefuseWhatTheyCannotDo_data();
+    void summaryAndSheetRefuseWhatTheyCannotDo();
     void punchesFromTheCommandLine_data();
     void punchesFromTheCommandLine();
     void clockNumbersFromACsvFile_data();
@@ -221,6 +222,9 @@ void TableToolTest::eachCommandHasItsOwnHelp_data()
         << QStringList{"summary", "--help"}
         << "  summary DIR YYYY-MM [--department NAME] [--csv FILE | --xlsx FILE]"
         << "cannot count are listed on standard error";
+    QTest::newRow("sheet") << QStringList{"sheet", "DIR", "2026-11", "--help"}
+                           << "  sheet DIR YYYY-MM [--department NAME] [--csv FILE]"
+                           << "listed on standard error";
 }
 
 // A command's --help tells that command's usage alone, and is no wrong usage.
@@ -683,7 +687,73 @@ void TableToolTest::summaryOfAMonth()
     QCOMPARE(file.read(2), QByteArray("PK"));
 }
 
-void TableToolTest::summaryRefusesWhatItCannotDo_data()
+// The sheet of a small month as CSV: the marks of punches, leave, a trip and the calendar's day
+// off, read from the tables as the tool reads them, and the totals.
+void TableToolTest::sheetOfAMonth()
+{
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "INSERT INTO ryxx VALUES (1, '张伟', '语文组'), (2, '王芳', '数学组')");
+    // 1: late on Monday the 2nd; a morning's 病假 on the 3rd; the in-punch alone on the 4th;
+    // a trip on the 5th and 6th; a whole day's 事假 on the 9th; absent on the other weekdays.
+    // The calendar makes Wednesday the 11th a day off for both.
+    folder.sql("cqjl.DB", "INSERT INTO cqjl (员工号, 出入情况, 出入时间) VALUES "
+                          "(1, '入', '2026-11-02 08:05:01.000'), "
+                          "(1, '出', '2026-11-02 17:00:00.000'), "
+                          "(1, '入', '2026-11-03 12:58:00.000'), "
+                          "(1, '出', '2026-11-03 17:00:00.000'), "
+                          "(1, '入', '2026-11-04 07:58:00.000'), "
+                          "(2, '进', '2026-11-02 08:00:00.000')");
+    folder.sql("qjjl.DB", "INSERT INTO qjjl (员工号, 请假开始时间, 请假结束时间, 请假原因) VALUES "
+                          "(1, '2026-11-03 08:00:00.000', '2026-11-03 12:00:00.000', '病假'), "
+                          "(1, '2026-11-09 08:00:00.000', '2026-11-09 17:00:00.000', '事假')");
+    folder.sql("ccjl.DB", "INSERT INTO ccjl (员工号, 出差开始时间, 出差结束时间) VALUES "
+                          "(1, '2026-11-05', '2026-11-06')");
+    folder.sql("jbjl.DB", "INSERT INTO jbjl (员工号, 加班时间, 加班日期) VALUES "
+                          "(2, '1.5h', '2026-11-07')");
+    folder.sql("jrap.DB", "INSERT INTO jrap (开始日期, 结束日期, 类型) VALUES "
+                          "('2026-11-11', '2026-11-11', '休')");
+
+    // 1 November 2026 is a Sunday.
+    const QString weekdays = QStringLiteral("日一二三四五六");
+    QStringList header{"员工号", "姓名", "部门"};
+    QStringList usual; // a weekday absent, a weekend empty
+    for (int d = 1; d <= 30; ++d) {
+        header << QStringLiteral("%1(%2)").arg(d).arg(weekdays[(d - 1) % 7]);
+        usual << ((d - 1) % 7 == 0 || (d - 1) % 7 == 6 ? "" : "旷");
+    }
+    usual[10] = QStringLiteral("休");
+    header << QStringList{"出勤（天）", "迟到（次）",   "早退（次）", "缺卡（次）",
+                          "旷工（天）", "请假（小时）", "出差（天）", "加班（小时）"};
+    QStringList first = usual;
+    first[1] = QStringLiteral("迟");
+    first[2] = QStringLiteral("√病");
+    first[3] = QStringLiteral("缺");
+    first[4] = first[5] = QStringLiteral("差");
+    first[8] = QStringLiteral("事");
+    const QString zhang = (QStringList{"1", "张伟", "语文组"} + first +
+                           QStringList{"3", "1", "0", "1", "14", "12.0", "2", "0.0"})
+                              .join(u',');
+    const QString wang = (QStringList{"2", "王芳", "数学组"} + usual +
+                          QStringList{"0", "0", "0", "0", "20", "0.0", "0", "1.5"})
+                             .join(u',');
+
+    const Run all = tool({"sheet", folder.path(), "2026-11"});
+    QCOMPARE(all.code, 0);
+    QCOMPARE(all.out.split(u'\n'), (QStringList{header.join(u','), zhang, wang, ""}));
+    QCOMPARE(all.err, QStringLiteral("cqjl.DB 记录号 6：出入情况“进”不是“入”或“出”\n"));
+
+    QTemporaryDir out;
+    const QString file = out.filePath("sheet.csv");
+    const Run one =
+        tool({"sheet", folder.path(), "2026-11", "--csv", file, "--department", "数学组"});
+    QCOMPARE(one.code, 0);
+    QVERIFY(one.out.isEmpty());
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(csv.readAll()), header.join(u',') + u'\n' + wang + u'\n');
+}
+
+void TableToolTest::summaryAndSheetRefuseWhatTheyCannotDo_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
@@ -701,9 +771,20 @@ void TableToolTest::summaryRefusesWhatItCannotDo_data()
     QTest::newRow("option without value")
         << QStringList{"summary", "FOLDER", "2026-11", "--department"} << 2
         << "--department needs a value";
+    QTest::newRow("sheet: not a month") << QStringList{"sheet", "FOLDER", "11/2026"} << 1
+                                        << "'11/2026' is not a month; write it as YYYY-MM";
+    QTest::newRow("sheet: no such department")
+        << QStringList{"sheet", "FOLDER", "2026-11", "--department", "体育组"} << 1
+        << "No staff member is in the department '体育组'; the departments are 语文组";
+    QTest::newRow("sheet: no workbook yet")
+        << QStringList{"sheet", "FOLDER", "2026-11", "--xlsx", "b"} << 2
+        << "wrong or repeated option: --xlsx";
+    QTest::newRow("sheet: a repeated option")
+        << QStringList{"sheet", "FOLDER", "2026-11", "--csv", "a", "--csv", "b"} << 2
+        << "wrong or repeated option: --csv";
 }
 
-void TableToolTest::summaryRefusesWhatItCannotDo()
+void TableToolTest::summaryAndSheetRefuseWhatTheyCannotDo()
 {
     QFETCH(QStringList, args);
     QFETCH(int, code);

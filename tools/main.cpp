@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -18,7 +20,8 @@ Creates, fills, imports, exports and checks the table files of Vantorel
 (ryxx.DB staff, ccjl.DB business trips, qjjl.DB leave, jbjl.DB overtime,
 cqjl.DB clock-in and clock-out; kqgz.DB the school day, jrap.DB the
 calendar, kqbc.DB the schedules and kqfp.DB who keeps which of the monthly
-summary; kqhm.DB the clock numbers of staff), and writes the monthly summary.
+summary; kqhm.DB the clock numbers of staff), and writes the monthly summary
+and the monthly sheet.
 
 The tables can be kept in a database on a PostgreSQL server instead: give
 its connection string (such as "host=office-pc dbname=attendance") in place
@@ -101,6 +104,19 @@ Commands:
                          one row per member of staff, as CSV (to standard
                          output by default) or as an .xlsx workbook; records it
                          cannot count are listed on standard error
+  sheet DIR YYYY-MM [--department NAME] [--csv FILE]
+                         the monthly attendance sheet of the tables in DIR, as
+                         CSV (to standard output by default): one row per
+                         member of staff with 员工号, 姓名, 部门, a column per
+                         day titled by its day and weekday, 1(日) 2(一) ...,
+                         then the month's totals. A day's mark: √ present,
+                         迟 late, 早 early, 迟早 both, 缺 a punch missing (缺迟,
+                         缺早), 旷 absent, 差 on a trip, 假 on leave or the
+                         first character of the leave's reason (病, 事 ...),
+                         after the day's mark for part of a day (√事), 休 a
+                         day off by the calendar; empty a day off of the
+                         week or a day to come. Records it cannot count are
+                         listed on standard error
   --help                 this text
 
 Exit status: 0 success, 1 refused input, 2 wrong usage.
@@ -140,22 +156,36 @@ std::unique_ptr<OutputFile> output(const QString &path)
     return std::make_unique<OutputFile>(path);
 }
 
+// Reads the options "--name VALUE" from args[3] on, after a command's DIR and YYYY-MM, into
+// those of `options` (left null when not given). Returns what is wrong with them, empty when
+// nothing.
+QString monthOptions(const QStringList &args,
+                     std::initializer_list<std::pair<QStringView, QString *>> options)
+{
+    for (qsizetype i = 3; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return QStringLiteral("%1 needs a value").arg(args[i]);
+        QString *option = nullptr;
+        for (const auto &[name, value] : options) {
+            if (args[i] == name)
+                option = value;
+        }
+        if (!option || !option->isNull())
+            return QStringLiteral("wrong or repeated option: %1").arg(args[i]);
+        *option = args[i + 1];
+    }
+    return {};
+}
+
 int summary(const QStringList &args)
 {
     QString department;
     QString csvPath;
     QString xlsxPath;
-    for (qsizetype i = 3; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            return usage(QStringLiteral("%1 needs a value").arg(args[i]));
-        QString *option = args[i] == u"--department" ? &department
-                          : args[i] == u"--csv"      ? &csvPath
-                          : args[i] == u"--xlsx"     ? &xlsxPath
-                                                     : nullptr;
-        if (!option || !option->isNull())
-            return usage(QStringLiteral("wrong or repeated option: %1").arg(args[i]));
-        *option = args[i + 1];
-    }
+    const QString wrong = monthOptions(
+        args, {{u"--department", &department}, {u"--csv", &csvPath}, {u"--xlsx", &xlsxPath}});
+    if (!wrong.isEmpty())
+        return usage(wrong);
     if (!csvPath.isNull() && !xlsxPath.isNull())
         return usage(QStringLiteral("--csv and --xlsx exclude each other"));
     QTextStream notes(stderr);
@@ -169,6 +199,22 @@ int summary(const QStringList &args)
     const std::unique_ptr<OutputFile> out = output(csvPath);
     tabletool::writeSummary(args[1], args[2], department, tabletool::SummaryFormat::Csv,
                             &out->device(), QString(), notes);
+    out->commit();
+    return 0;
+}
+
+int sheet(const QStringList &args)
+{
+    QString department;
+    QString csvPath;
+    const QString wrong =
+        monthOptions(args, {{u"--department", &department}, {u"--csv", &csvPath}});
+    if (!wrong.isEmpty())
+        return usage(wrong);
+    QTextStream notes(stderr);
+    tables::protectFiles(args[1]);
+    const std::unique_ptr<OutputFile> out = output(csvPath);
+    tabletool::writeSheet(args[1], args[2], department, out->device(), notes);
     out->commit();
     return 0;
 }
@@ -331,6 +377,8 @@ int run(const QStringList &args)
         return tabletool::migrate(args[1], args[2], out) ? 0 : 1;
     if (command == u"summary" && args.size() >= 3)
         return summary(args);
+    if (command == u"sheet" && args.size() >= 3)
+        return sheet(args);
     if (command == u"punches" && args.size() >= 3)
         return punches(args);
     return usage(command.isEmpty()

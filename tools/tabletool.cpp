@@ -724,8 +724,19 @@ bool compareMigrated(const QString &folder, const QString &conninfo, QTextStream
     return compareCopies(folderTables(folder, QString()), conninfo, {}, out);
 }
 
-void writeSummary(const QString &location, const QString &month, const QString &department,
-                  SummaryFormat format, QIODevice *out, const QString &path, QTextStream &notes)
+namespace {
+
+// What a month's summary or sheet is made of.
+struct MonthInput
+{
+    QDate month;
+    attendance::Rules rules;
+    attendance::Records records;
+};
+
+// The records and rules of `month` ("YYYY-MM") at `location`; throws for a folder or month that
+// does not exist, a table missing, a table or rule that cannot be read.
+MonthInput readMonth(const QString &location, const QString &month)
 {
     requireLocation(location);
     const QDate first = attendance::monthFromText(month);
@@ -736,25 +747,57 @@ void writeSummary(const QString &location, const QString &month, const QString &
         if (!tableExists(location, def.fileName))
             throw Error(missing(location, def.fileName));
     }
-    const attendance::Rules rules = attendance::readRules(location);
-    const attendance::Records records = attendance::readRecords(location, first, first);
-    const attendance::MonthSummary summary =
-        attendance::summarizeMonth(records, rules, first, QDate::currentDate(), department);
-    if (!department.isNull() && summary.rows.isEmpty()) {
-        const QStringList known =
-            attendance::summarizeMonth(records, rules, first, QDate::currentDate()).departments();
-        throw Error(QStringLiteral("No staff member is in the department '%1'; the departments "
-                                   "are %2")
-                        .arg(department, known.join(QStringLiteral(", "))));
+    return {first, attendance::readRules(location),
+            attendance::readRecords(location, first, first)};
+}
+
+// Throws when `department` was asked for (not null) and `rows` of it are none, naming those
+// there are.
+void requireDepartment(const MonthInput &input, const QString &department, qsizetype rows)
+{
+    if (department.isNull() || rows > 0)
+        return;
+    const QStringList known =
+        attendance::summarizeMonth(input.records, input.rules, input.month, QDate::currentDate())
+            .departments();
+    throw Error(QStringLiteral("No staff member is in the department '%1'; the departments "
+                               "are %2")
+                    .arg(department, known.join(QStringLiteral(", "))));
+}
+
+void listProblems(const QList<attendance::Problem> &problems, QTextStream &notes)
+{
+    for (const attendance::Problem &p : problems) {
+        notes << p.table << (p.record > 0 ? QStringLiteral(" 记录号 %1").arg(p.record) : QString())
+              << "：" << p.what << '\n';
     }
+}
+
+} // namespace
+
+void writeSummary(const QString &location, const QString &month, const QString &department,
+                  SummaryFormat format, QIODevice *out, const QString &path, QTextStream &notes)
+{
+    const MonthInput input = readMonth(location, month);
+    const attendance::MonthSummary summary = attendance::summarizeMonth(
+        input.records, input.rules, input.month, QDate::currentDate(), department);
+    requireDepartment(input, department, summary.rows.size());
     if (format == SummaryFormat::Xlsx)
         attendance::writeXlsx(summary, path);
     else
         attendance::writeCsv(summary, *out);
-    for (const attendance::Problem &p : summary.problems) {
-        notes << p.table << (p.record > 0 ? QStringLiteral(" 记录号 %1").arg(p.record) : QString())
-              << "：" << p.what << '\n';
-    }
+    listProblems(summary.problems, notes);
+}
+
+void writeSheet(const QString &location, const QString &month, const QString &department,
+                QIODevice &out, QTextStream &notes)
+{
+    const MonthInput input = readMonth(location, month);
+    const attendance::MonthSheet sheet = attendance::monthSheet(
+        input.records, input.rules, input.month, QDate::currentDate(), department);
+    requireDepartment(input, department, sheet.rows.size());
+    attendance::writeCsv(sheet, out);
+    listProblems(sheet.problems, notes);
 }
 
 } // namespace tabletool
