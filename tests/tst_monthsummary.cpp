@@ -750,6 +750,8 @@ private slots:
     void goldenSheetMarks_data();
     void goldenSheetMarks();
     void goldenSheetRowsAreTheSummarys();
+    void sheetMarksTheMainLeaveReason_data();
+    void sheetMarksTheMainLeaveReason();
 
     void randomMonths();
 
@@ -1195,6 +1197,48 @@ void MonthSummaryTest::goldenSheetMarks()
     QCOMPARE(row->cells.size(), 30);
     QCOMPARE(row->cells[dayOfMonth - 1].text, text);
     QCOMPARE(row->cells[dayOfMonth - 1].kind, kind);
+}
+
+void MonthSummaryTest::sheetMarksTheMainLeaveReason_data()
+{
+    QTest::addColumn<QStringList>("leave"); // "reason from to", on Monday the 2nd
+    QTest::addColumn<SheetCell::Kind>("kind");
+    QTest::addColumn<QString>("text");
+
+    using K = SheetCell::Kind;
+    QTest::newRow("the larger share")
+        << QStringList{"事假 08:00 09:00", "病假 13:00 17:00"} << K::Absent << "旷病";
+    QTest::newRow("equal shares: the earlier")
+        << QStringList{"病假 15:00 17:00", "事假 08:00 10:00"} << K::Absent << "旷事";
+    QTest::newRow("two records of one reason add up")
+        << QStringList{"事假 08:00 09:30", "病假 13:00 15:30", "事假 10:30 12:00"} << K::Absent
+        << "旷事";
+    QTest::newRow("a whole day of two reasons")
+        << QStringList{"事假 08:00 11:00", "病假 11:00 17:00"} << K::Leave << "病";
+}
+
+// Leave of several reasons on one day is marked by the reason that takes most of its working
+// time.
+void MonthSummaryTest::sheetMarksTheMainLeaveReason()
+{
+    QFETCH(QStringList, leave);
+    QFETCH(SheetCell::Kind, kind);
+    QFETCH(QString, text);
+    November n; // 300 has no records: absent on every working day
+    qint64 record = 100;
+    for (const QString &entry : leave) {
+        const QStringList parts = entry.split(u' ');
+        const auto time = [&](const QString &t) {
+            return QDateTime(nov(2), QTime::fromString(t, u"HH:mm"), Qt::UTC);
+        };
+        n.records.leave.append({record++, 300, time(parts[1]), time(parts[2]), parts[0]});
+    }
+    const MonthSheet sheet =
+        monthSheet(n.records, n.rules, nov(1), QDate(2026, 12, 15), QLatin1String(""));
+    QCOMPARE(sheet.rows.size(), 1);
+    QCOMPARE(sheet.rows[0].number, 300);
+    QCOMPARE(sheet.rows[0].cells[1].text, text);
+    QCOMPARE(sheet.rows[0].cells[1].kind, kind);
 }
 
 // The sheet's rows are the summary's, of every department asked for, their marks counting up to
