@@ -291,38 +291,49 @@ int window(const QString &dir)
     return 0;
 }
 
-// Prints the milliseconds of readRules, readRecords and summarizeMonth for the window's month.
-int month(const QString &dir)
+// Prints the milliseconds of readRules, readRecords and `compute` over them for the window's
+// month; fails when `fits` finds the result short of the benchmark's year.
+template <typename Compute, typename Fits>
+int timedMonth(const QString &dir, const Compute &compute, const Fits &fits)
 {
     QElapsedTimer timer;
     timer.start();
     const QDate month = kWindowToday.addMonths(-1);
     const attendance::Rules rules = attendance::readRules(dir);
     const attendance::Records records = attendance::readRecords(dir, month, month);
-    const attendance::MonthSummary summary =
-        attendance::summarizeMonth(records, rules, month, kWindowToday);
+    const auto result = compute(records, rules, month);
     const double ms = timer.nsecsElapsed() / 1e6;
-    if (summary.rows.size() != kStaff || summary.total().presentDays == 0)
+    if (!fits(result, month))
         return 1;
     QTextStream(stdout) << ms << '\n';
     return 0;
 }
 
-// Prints the milliseconds of readRules, readRecords and monthSheet for the window's month.
+// The summary of the window's month.
+int month(const QString &dir)
+{
+    return timedMonth(
+        dir,
+        [](const attendance::Records &records, const attendance::Rules &rules, const QDate &m) {
+            return attendance::summarizeMonth(records, rules, m, kWindowToday);
+        },
+        [](const attendance::MonthSummary &summary, const QDate &) {
+            return summary.rows.size() == kStaff && summary.total().presentDays != 0;
+        });
+}
+
+// The sheet of the window's month.
 int sheet(const QString &dir)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const QDate month = kWindowToday.addMonths(-1);
-    const attendance::Rules rules = attendance::readRules(dir);
-    const attendance::Records records = attendance::readRecords(dir, month, month);
-    const attendance::MonthSheet sheet =
-        attendance::monthSheet(records, rules, month, kWindowToday);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (sheet.rows.size() != kStaff || sheet.rows.first().cells.size() != month.daysInMonth())
-        return 1;
-    QTextStream(stdout) << ms << '\n';
-    return 0;
+    return timedMonth(
+        dir,
+        [](const attendance::Records &records, const attendance::Rules &rules, const QDate &m) {
+            return attendance::monthSheet(records, rules, m, kWindowToday);
+        },
+        [](const attendance::MonthSheet &sheet, const QDate &m) {
+            return sheet.rows.size() == kStaff &&
+                   sheet.rows.first().cells.size() == m.daysInMonth();
+        });
 }
 
 // The whole year, measured from outside; exits 0 when every month has its figures.
