@@ -3,6 +3,7 @@
 #include "attendance/punchimportdialog.h"
 #include "attendance/rulefiles.h"
 #include "attendance/rulesdialog.h"
+#include "attendance/sheetmodel.h"
 #include "attendance/summaryexport.h"
 #include "attendance/summaryreport.h"
 #include "data/tables.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -31,9 +33,9 @@ namespace {
 using attendance::SummaryColumn;
 using attendance::SummaryLine;
 
-QTableWidget *makeTable(QWidget *parent)
+template <typename Table> Table *makeTable(QWidget *parent)
 {
-    auto *table = new QTableWidget(parent);
+    auto *table = new Table(parent);
     // Columns are sized to the texts of the first rows, not of thousands of them.
     table->horizontalHeader()->setResizeContentsPrecision(200);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -96,11 +98,28 @@ SummaryWindow::SummaryWindow(const QString &location, const QDate &today, QWidge
     layout->addLayout(choices);
 
     m_tabs = new QTabWidget(this);
-    m_table = makeTable(m_tabs);
+    m_table = makeTable<QTableWidget>(m_tabs);
     m_table->setObjectName(QStringLiteral("summary"));
-    m_problems = makeTable(m_tabs);
+    m_problems = makeTable<QTableWidget>(m_tabs);
     m_problems->setObjectName(QStringLiteral("problems"));
+    // The sheet: a view over a model of it, a month of thousands of staff being no more than
+    // the cells on the screen; under it what the marks and colours mean.
+    m_sheetPage = new QWidget(m_tabs);
+    auto *sheetLayout = new QVBoxLayout(m_sheetPage);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    m_sheet = makeTable<QTableView>(m_sheetPage);
+    m_sheet->setObjectName(QStringLiteral("sheet"));
+    m_sheet->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sheetModel = new SheetModel(m_sheet);
+    m_sheet->setModel(m_sheetModel);
+    sheetLayout->addWidget(m_sheet, 1);
+    auto *legend = new QLabel(sheetLegend(), m_sheetPage);
+    legend->setObjectName(QStringLiteral("legend"));
+    legend->setTextFormat(Qt::RichText);
+    sheetLayout->addWidget(legend);
+
     m_tabs->addTab(m_table, QStringLiteral("汇总"));
+    m_tabs->addTab(m_sheetPage, QStringLiteral("考勤明细表"));
     m_tabs->addTab(m_problems, QString());
     layout->addWidget(m_tabs, 1);
     m_status = new QLabel(this);
@@ -109,6 +128,12 @@ SummaryWindow::SummaryWindow(const QString &location, const QDate &today, QWidge
 
     connect(m_table, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int column) { guarded([&] { showDays(row, column); }); });
+    connect(m_sheet, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { guarded([&] { showSheetDay(index); }); });
+    // Enter on a day as a click on it (the view would pass it on to the dialog's buttons).
+    m_sheet->installEventFilter(this);
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+            [this] { guarded([this] { fillSheet(); }); });
     connect(m_month, &QDateEdit::dateChanged, this, [this] { guarded([this] { reload(); }); });
     connect(m_department, &QComboBox::currentIndexChanged, this,
             [this] { guarded([this] { recompute(); }); });
@@ -238,11 +263,39 @@ void SummaryWindow::fill()
     }
     m_problems->resizeColumnsToContents();
     m_problems->horizontalHeader()->setStretchLastSection(true);
-    m_tabs->setTabText(1, QStringLiteral("异常记录（%1）").arg(m_summary.problems.size()));
+    m_tabs->setTabText(m_tabs->indexOf(m_problems),
+                       QStringLiteral("异常记录（%1）").arg(m_summary.problems.size()));
 
     m_status->setText(QStringLiteral("%1 人；%2")
                           .arg(m_summary.rows.size())
                           .arg(attendance::rulesText(m_summary, m_rules)));
+
+    m_sheetCurrent = false;
+    fillSheet();
+}
+
+void SummaryWindow::fillSheet()
+{
+    if (m_sheetCurrent || m_tabs->currentWidget() != m_sheetPage)
+        return;
+    m_sheetModel->setSheet(
+        attendance::monthSheet(m_records, m_rules, month(), m_today, department()));
+    m_sheetCurrent = true;
+
+    // A day's column as wide as its title or the widest mark, whichever is wider: a month of
+    // narrow columns, the same for every month.
+    const QFontMetrics metrics = m_sheet->fontMetrics();
+    const QFontMetrics header = m_sheet->horizontalHeader()->fontMetrics();
+    const int dayWidth = std::max(header.horizontalAdvance(QStringLiteral("30(三)")),
+                                  metrics.horizontalAdvance(QStringLiteral("缺迟早"))) +
+                         10;
+    QHeaderView *columns = m_sheet->horizontalHeader();
+    for (int c = 0; c < m_sheetModel->columnCount(); ++c) {
+        if (m_sheetModel->dayOf(c).isValid())
+            columns->resizeSection(c, dayWidth);
+        else
+            m_sheet->resizeColumnToContents(c);
+    }
 }
 
 QList<QStringList> SummaryWindow::daysBehind(int line, int column) const
@@ -264,21 +317,55 @@ void SummaryWindow::showDays(int line, int column)
     if (line < 0 || line >= m_lines.size() || m_lines[line].kind != SummaryLine::Kind::Staff ||
         m_columns[column].type == SummaryColumn::Type::Text)
         return;
-    const QList<QStringList> rows = daysBehind(line, column);
+    const SummaryLine &staff = m_lines[line];
+    showDayList(QStringLiteral("%1 %2：%3")
+                    .arg(staff.name, attendance::monthText(month()), m_columns[column].title),
+                staff.number, staff.department, daysBehind(line, column));
+}
+
+bool SummaryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_sheet && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([this] { showSheetDay(m_sheet->currentIndex()); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SummaryWindow::showSheetDay(const QModelIndex &index)
+{
+    const attendance::MonthSheet &sheet = m_sheetModel->sheet();
+    const QDate day = m_sheetModel->dayOf(index.column());
+    if (!index.isValid() || !day.isValid() || index.row() >= sheet.rows.size())
+        return;
+    const attendance::SheetRow &staff = sheet.rows[index.row()];
+    QList<QStringList> rows;
+    for (const attendance::DayDetail &d :
+         attendance::dayDetails(m_records, m_rules, sheet.month, m_today, staff.number)) {
+        if (d.day == day)
+            rows << attendance::dayRow(d);
+    }
+    showDayList(QStringLiteral("%1 %2").arg(staff.name, day.toString(Qt::ISODate)), staff.number,
+                staff.department, rows);
+}
+
+void SummaryWindow::showDayList(const QString &title, int number, const QString &department,
+                                const QList<QStringList> &rows)
+{
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("days"));
-    dialog.setWindowTitle(
-        QStringLiteral("%1 %2：%3")
-            .arg(m_lines[line].name, attendance::monthText(month()), m_columns[column].title));
+    dialog.setWindowTitle(title);
     auto *layout = new QVBoxLayout(&dialog);
-    auto *schedule = new QLabel(
-        QStringLiteral("班次：") +
-            attendance::scheduleText(
-                m_rules.scheduleOf(m_lines[line].number, m_lines[line].department), true),
-        &dialog);
+    auto *schedule =
+        new QLabel(QStringLiteral("班次：") +
+                       attendance::scheduleText(m_rules.scheduleOf(number, department), true),
+                   &dialog);
     schedule->setObjectName(QStringLiteral("schedule"));
     layout->addWidget(schedule);
-    auto *table = makeTable(&dialog);
+    auto *table = makeTable<QTableWidget>(&dialog);
     table->setColumnCount(4);
     table->setHorizontalHeaderLabels({QStringLiteral("日期"), QStringLiteral("上班打卡"),
                                       QStringLiteral("下班打卡"), QStringLiteral("判定")});

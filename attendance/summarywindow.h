@@ -9,14 +9,18 @@
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QModelIndex;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
+class SheetModel;
 
 // The window "月考勤汇总": the month and the department chosen above, one row per member of
 // staff with a subtotal per department and the total, and the records the summary could not
 // count on a tab of their own. A double click on a figure lists the days behind it. From here
 // a clock machine's punches are imported, the rules edited, and the summary previewed, printed
-// and exported.
+// and exported. The tab 考勤明细表 shows the month's sheet of the same staff, a mark for each day;
+// a click on a day lists that day as the days behind a figure are listed.
 class SummaryWindow : public QDialog
 {
     Q_OBJECT
@@ -46,11 +50,20 @@ public:
     void exportCsv();
     void exportXlsx();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void reload();
     void recompute();
     void fill();
+    // The sheet of the month and department chosen, when its tab is shown and it is not yet.
+    void fillSheet();
     void showDays(int line, int column);
+    void showSheetDay(const QModelIndex &index);
+    // The list of days that both the summary's figures and the sheet's days open.
+    void showDayList(const QString &title, int number, const QString &department,
+                     const QList<QStringList> &rows);
 
     QString m_location;
     QDate m_today;
@@ -66,5 +79,9 @@ private:
     QTabWidget *m_tabs = nullptr;
     QTableWidget *m_table = nullptr;
     QTableWidget *m_problems = nullptr;
+    QWidget *m_sheetPage = nullptr;
+    QTableView *m_sheet = nullptr;
+    SheetModel *m_sheetModel = nullptr;
+    bool m_sheetCurrent = false; // whether the sheet shown is that of the month and department
     QLabel *m_status = nullptr;
 };

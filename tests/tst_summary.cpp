@@ -1,8 +1,10 @@
 // The monthly summary over a folder of table files: the rule files beside the tables, the
 // records it reads for a month, its window and the rules dialog.
 #include "attendance/monthreader.h"
+#include "attendance/monthsheet.h"
 #include "attendance/rulefiles.h"
 #include "attendance/rulesdialog.h"
+#include "attendance/sheetmodel.h"
 #include "attendance/summaryreport.h"
 #include "attendance/summarytable.h"
 #include "attendance/summarywindow.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -54,6 +57,38 @@ public:
     }
 };
 
+// November's folder with a trip, a missing punch and a day off by the calendar: a day of each
+// kind that the sheet marks.
+class SheetFolder : public NovemberFolder
+{
+public:
+    SheetFolder()
+    {
+        sql("ccjl.DB", "INSERT INTO ccjl (员工号, 出差开始时间, 出差结束时间) VALUES "
+                       "(2, '2026-11-05', '2026-11-06')");
+        sql("cqjl.DB", "INSERT INTO cqjl (员工号, 出入情况, 出入时间) VALUES "
+                       "(1, '入', '2026-11-04 07:50:00.000')");
+        sql("jrap.DB", "INSERT INTO jrap (开始日期, 结束日期, 类型, 说明) VALUES "
+                       "('2026-11-13', '2026-11-13', '休', '校运动会')");
+    }
+};
+
+// The window's sheet tab, chosen.
+QTableView *showSheet(SummaryWindow &window)
+{
+    window.findChild<QTabWidget *>()->setCurrentIndex(1);
+    return window.findChild<QTableView *>("sheet");
+}
+
+int columnTitled(const QAbstractItemModel *model, const QString &title)
+{
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    }
+    return -1;
+}
+
 } // namespace
 
 class SummaryTest : public QObject
@@ -75,6 +110,13 @@ private slots:
     void rulesDialogRefusesWhatSchedulesCannotTake();
     void windowNamesTheSchedules();
     void summaryOnPaper();
+    void sheetTabFollowsTheMonthAndTheDepartment_data();
+    void sheetTabFollowsTheMonthAndTheDepartment();
+    void sheetCellsShowTheSheetsMarks_data();
+    void sheetCellsShowTheSheetsMarks();
+    void dayOfTheSheetShowsItsDetails_data();
+    void dayOfTheSheetShowsItsDetails();
+    void sheetOfThousandsIsNoWidgetPerCell();
 };
 
 void SummaryTest::missingRuleFilesAreMadeWithTheDefaults()
@@ -585,6 +627,217 @@ void SummaryTest::summaryOnPaper()
     for (const char *text :
          {"月考勤汇总　2026年11月　语文组", "页码：1", "迟到次数", "张伟", "小计", "合计"})
         QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
+}
+
+void SummaryTest::sheetTabFollowsTheMonthAndTheDepartment_data()
+{
+    QTest::addColumn<QString>("department");
+    QTest::addColumn<QDate>("month");
+    QTest::addColumn<bool>("shownFirst"); // the tab chosen before the change, or after it
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("firstDay");
+
+    QTest::newRow("as opened") << QString() << QDate(2026, 11, 1) << true
+                               << QStringList{"张伟", "王芳"} << "1(日)";
+    QTest::newRow("one department while shown")
+        << "数学组" << QDate(2026, 11, 1) << true << QStringList{"王芳"} << "1(日)";
+    QTest::newRow("another month while shown")
+        << QString() << QDate(2026, 10, 1) << true << QStringList{"张伟", "王芳"} << "1(四)";
+    QTest::newRow("both, shown after")
+        << "语文组" << QDate(2026, 2, 1) << false << QStringList{"张伟"} << "1(日)";
+}
+
+void SummaryTest::sheetTabFollowsTheMonthAndTheDepartment()
+{
+    QFETCH(QString, department);
+    QFETCH(QDate, month);
+    QFETCH(bool, shownFirst);
+    QFETCH(QStringList, names);
+    QFETCH(QString, firstDay);
+    SheetFolder folder;
+    const QDate today(2026, 12, 13);
+    SummaryWindow window(folder.path(), today);
+    const auto *tabs = window.findChild<QTabWidget *>();
+    QCOMPARE(QStringList({tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
+             QStringList({"汇总", "考勤明细表", "异常记录（2）"}));
+    QTableView *view = shownFirst ? showSheet(window) : nullptr;
+    window.setMonth(month);
+    window.setDepartment(department);
+    if (!shownFirst)
+        view = showSheet(window);
+
+    const QAbstractItemModel *model = view->model();
+    QStringList shown;
+    for (int r = 0; r < model->rowCount(); ++r)
+        shown << model->index(r, 1).data().toString();
+    QCOMPARE(shown, names);
+    QCOMPARE(model->headerData(SheetModel::kLeadColumns, Qt::Horizontal).toString(), firstDay);
+    QCOMPARE(model->columnCount(), SheetModel::kLeadColumns + month.daysInMonth() + 8);
+
+    // Every day as the sheet of the tables has it.
+    const MonthSheet sheet = monthSheet(readRecords(folder.path(), month, month),
+                                        readRules(folder.path()), month, today, department);
+    QCOMPARE(sheet.rows.size(), names.size());
+    for (int r = 0; r < sheet.rows.size(); ++r) {
+        for (int d = 0; d < month.daysInMonth(); ++d) {
+            const QModelIndex cell = model->index(r, SheetModel::kLeadColumns + d);
+            QCOMPARE(cell.data().toString(), sheet.rows[r].cells[d].text);
+            QCOMPARE(cell.data(SheetModel::KindRole).toInt(), int(sheet.rows[r].cells[d].kind));
+        }
+    }
+}
+
+void SummaryTest::sheetCellsShowTheSheetsMarks_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind"); // -1 for a total
+
+    using K = SheetCell::Kind;
+    QTest::newRow("late") << 0 << "2(一)"
+                          << "迟" << int(K::LateOrEarly);
+    QTest::newRow("early") << 0 << "3(二)"
+                           << "早" << int(K::LateOrEarly);
+    QTest::newRow("missing punch") << 0 << "4(三)"
+                                   << "缺" << int(K::MissingPunch);
+    QTest::newRow("absent") << 0 << "5(四)"
+                            << "旷" << int(K::Absent);
+    QTest::newRow("weekend") << 0 << "1(日)"
+                             << "" << int(K::RestDay);
+    QTest::newRow("calendar day off") << 0 << "13(五)"
+                                      << "休" << int(K::DayOff);
+    QTest::newRow("leave by its reason") << 1 << "2(一)"
+                                         << "病" << int(K::Leave);
+    QTest::newRow("trip") << 1 << "6(五)"
+                          << "差" << int(K::Trip);
+    QTest::newRow("after today") << 1 << "23(一)"
+                                 << "" << int(K::Upcoming);
+    QTest::newRow("late total") << 0 << "迟到（次）"
+                                << "1" << -1;
+    QTest::newRow("missing punch total") << 0 << "缺卡（次）"
+                                         << "1" << -1;
+    QTest::newRow("leave hours") << 1 << "请假（小时）"
+                                 << "8.0" << -1;
+    QTest::newRow("trip days") << 1 << "出差（天）"
+                               << "2" << -1;
+}
+
+void SummaryTest::sheetCellsShowTheSheetsMarks()
+{
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    SheetFolder folder;
+    const QDate november(2026, 11, 1), today(2026, 11, 20);
+    SummaryWindow window(folder.path(), today);
+    window.setMonth(november);
+    const QAbstractItemModel *model = showSheet(window)->model();
+    const int at = columnTitled(model, column);
+    QVERIFY(at >= 0);
+    const QModelIndex cell = model->index(row, at);
+    QCOMPARE(cell.data().toString(), text);
+
+    const SheetRow sheetRow = monthSheet(readRecords(folder.path(), november, november),
+                                         readRules(folder.path()), november, today)
+                                  .rows[row];
+    if (kind < 0) {
+        QVERIFY(cell.data(SheetModel::KindRole).isNull());
+        QCOMPARE(text, sheetTotalTexts(sheetRow.figures)
+                           .at(at - SheetModel::kLeadColumns - november.daysInMonth()));
+        return;
+    }
+    const SheetCell &day = sheetRow.cells[at - SheetModel::kLeadColumns];
+    QCOMPARE(SheetCell({SheetCell::Kind(kind), text}), day);
+    QCOMPARE(cell.data(SheetModel::KindRole).toInt(), kind);
+    // The colour of the kind, and none on a day not yet come.
+    const QColor colour = sheetColour(day.kind);
+    QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>(), colour);
+    QCOMPARE(colour.isValid(), day.kind != SheetCell::Kind::Upcoming);
+    QVERIFY(window.findChild<QLabel *>("legend")->text().contains(colour.name()));
+}
+
+void SummaryTest::dayOfTheSheetShowsItsDetails_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("enter");    // Enter on the cell, else a click
+    QTest::addColumn<QString>("title"); // empty: nothing opens
+    QTest::addColumn<QStringList>("day");
+
+    QTest::newRow("late day clicked") << 0 << "2(一)" << false << "张伟 2026-11-02"
+                                      << QStringList{"2026-11-02", "08:05:01", "17:00:00", "迟到"};
+    QTest::newRow("leave day by Enter") << 1 << "2(一)" << true << "王芳 2026-11-02"
+                                        << QStringList{"2026-11-02", "", "", "请假（全天）"};
+    QTest::newRow("day off clicked") << 1 << "13(五)" << false << "王芳 2026-11-13"
+                                     << QStringList{"2026-11-13", "", "", "休息日"};
+    QTest::newRow("a name") << 0 << "姓名" << false << "" << QStringList();
+    QTest::newRow("a total") << 0 << "迟到（次）" << true << "" << QStringList();
+}
+
+void SummaryTest::dayOfTheSheetShowsItsDetails()
+{
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(bool, enter);
+    QFETCH(QString, title);
+    QFETCH(QStringList, day);
+    SheetFolder folder;
+    SummaryWindow window(folder.path(), QDate(2026, 12, 13));
+    window.show();
+    QTableView *view = showSheet(window);
+    const QModelIndex cell = view->model()->index(row, columnTitled(view->model(), column));
+    QVERIFY(cell.isValid());
+
+    bool opened = false;
+    QString shownTitle;
+    QStringList shownDay;
+    QTimer::singleShot(0, &window, [&] {
+        QWidget *days = QApplication::activeModalWidget();
+        if (!days || days->objectName() != "days")
+            return;
+        opened = true;
+        shownTitle = days->windowTitle();
+        const auto *table = days->findChild<QTableWidget *>();
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c = 0; c < table->columnCount(); ++c)
+                shownDay << table->item(r, c)->text();
+        }
+        days->close();
+    });
+    if (enter) {
+        view->setCurrentIndex(cell);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Return);
+    } else {
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    }
+    QCoreApplication::processEvents(); // the check above, when nothing opened
+    QCOMPARE(opened, !title.isEmpty());
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(shownDay, day);
+}
+
+void SummaryTest::sheetOfThousandsIsNoWidgetPerCell()
+{
+    AttendanceFolder folder;
+    folder.sql("ryxx.DB", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 2000) INSERT INTO ryxx SELECT i, '员工' || i, "
+                          "'组' || (i % 20) FROM n");
+    SummaryWindow window(folder.path(), QDate(2026, 12, 13));
+    window.show();
+    QTableView *view = showSheet(window);
+    QCOMPARE(view->model()->rowCount(), 2000);
+    // The last day of the last row can be reached, and the view holds a handful of widgets
+    // (viewport, headers, scroll bars), not one per cell.
+    const QModelIndex last = view->model()->index(1999, SheetModel::kLeadColumns + 29);
+    QCoreApplication::processEvents(); // laid out, as before anyone can move
+    view->setCurrentIndex(last);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(last)));
+    QVERIFY2(view->findChildren<QWidget *>().size() < 40,
+             qPrintable(QString::number(view->findChildren<QWidget *>().size())));
 }
 
 QTEST_MAIN(SummaryTest)
