@@ -130,6 +130,12 @@ QVariant SheetModel::data(const QModelIndex &index, int role) const
             return cell.kind == Kind::Upcoming ? QVariant() : QVariant(QColor(Qt::black));
         case Qt::TextAlignmentRole:
             return int(Qt::AlignCenter);
+        case Qt::ToolTipRole:
+            // The whole mark, also where the column is too narrow for it.
+            return cell.text.isEmpty()
+                       ? QVariant()
+                       : QVariant(QStringLiteral("%1 %2").arg(
+                             m_sheet.month.addDays(day).toString(Qt::ISODate), cell.text));
         default:
             return QVariant();
         }
@@ -149,12 +155,17 @@ QVariant SheetModel::data(const QModelIndex &index, int role) const
 
 QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0)
+    if (orientation != Qt::Horizontal || section < 0 ||
+        (role != Qt::DisplayRole && role != TitleRole))
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char16_t *const lead[] = {u"员工号", u"姓名", u"部门"};
     if (section < kLeadColumns)
         return QString::fromUtf16(lead[section]);
-    if (const QDate day = dayOf(section); day.isValid())
-        return attendance::sheetDayTitle(day);
+    if (const QDate day = dayOf(section); day.isValid()) {
+        // On the screen the weekday goes under the day's number, so that a month of narrow
+        // columns fits a window.
+        const QString title = attendance::sheetDayTitle(day);
+        return role == TitleRole ? title : QString(title).replace(u'(', QStringLiteral("\n("));
+    }
     return m_totals.value(section - kLeadColumns - days());
 }

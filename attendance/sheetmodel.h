@@ -14,6 +14,9 @@ class SheetModel : public QAbstractTableModel
 public:
     // The SheetCell::Kind of a day cell, as an int; null for the other columns.
     static constexpr int KindRole = Qt::UserRole;
+    // A column's title as the sheet names it ("1(日)"), in one line; the display role of a
+    // day's header breaks it in two.
+    static constexpr int TitleRole = Qt::UserRole + 1;
     // The columns before the first day.
     static constexpr int kLeadColumns = 3;
 

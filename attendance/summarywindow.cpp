@@ -110,6 +110,8 @@ SummaryWindow::SummaryWindow(const QString &location, const QDate &today, QWidge
     m_sheet = makeTable<QTableView>(m_sheetPage);
     m_sheet->setObjectName(QStringLiteral("sheet"));
     m_sheet->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The header's own minimum is the font's widest glyph, wider than a day's column.
+    m_sheet->horizontalHeader()->setMinimumSectionSize(m_sheet->fontMetrics().height());
     m_sheetModel = new SheetModel(m_sheet);
     m_sheet->setModel(m_sheetModel);
     sheetLayout->addWidget(m_sheet, 1);
@@ -282,13 +284,14 @@ void SummaryWindow::fillSheet()
         attendance::monthSheet(m_records, m_rules, month(), m_today, department()));
     m_sheetCurrent = true;
 
-    // A day's column as wide as its title or the widest mark, whichever is wider: a month of
-    // narrow columns, the same for every month.
+    // A day's column as wide as the two lines of its title or a mark of two characters: a month
+    // of narrow columns, the same for every month. A longer mark is elided and in the tool tip.
     const QFontMetrics metrics = m_sheet->fontMetrics();
     const QFontMetrics header = m_sheet->horizontalHeader()->fontMetrics();
-    const int dayWidth = std::max(header.horizontalAdvance(QStringLiteral("30(三)")),
-                                  metrics.horizontalAdvance(QStringLiteral("缺迟早"))) +
-                         10;
+    const int dayWidth = std::max({header.horizontalAdvance(QStringLiteral("30")),
+                                   header.horizontalAdvance(QStringLiteral("(三)")),
+                                   metrics.horizontalAdvance(QStringLiteral("迟早"))}) +
+                         14;
     QHeaderView *columns = m_sheet->horizontalHeader();
     for (int c = 0; c < m_sheetModel->columnCount(); ++c) {
         if (m_sheetModel->dayOf(c).isValid())

@@ -83,7 +83,7 @@ QTableView *showSheet(SummaryWindow &window)
 int columnTitled(const QAbstractItemModel *model, const QString &title)
 {
     for (int c = 0; c < model->columnCount(); ++c) {
-        if (model->headerData(c, Qt::Horizontal).toString() == title)
+        if (model->headerData(c, Qt::Horizontal, SheetModel::TitleRole).toString() == title)
             return c;
     }
     return -1;
@@ -671,7 +671,9 @@ void SummaryTest::sheetTabFollowsTheMonthAndTheDepartment()
     for (int r = 0; r < model->rowCount(); ++r)
         shown << model->index(r, 1).data().toString();
     QCOMPARE(shown, names);
-    QCOMPARE(model->headerData(SheetModel::kLeadColumns, Qt::Horizontal).toString(), firstDay);
+    QCOMPARE(model->headerData(SheetModel::kLeadColumns, Qt::Horizontal, SheetModel::TitleRole)
+                 .toString(),
+             firstDay);
     QCOMPARE(model->columnCount(), SheetModel::kLeadColumns + month.daysInMonth() + 8);
 
     // Every day as the sheet of the tables has it.
