@@ -1,5 +1,7 @@
 #include "attendance/sheetmodel.h"
 
+#include "attendance/sheetmarks.h"
+
 namespace {
 
 using Kind = attendance::SheetCell::Kind;
@@ -8,53 +10,19 @@ using Kind = attendance::SheetCell::Kind;
 
 QColor sheetColour(Kind kind)
 {
-    switch (kind) {
-    case Kind::Upcoming:
-        return QColor();
-    case Kind::RestDay:
-        return QColor(0xd9, 0xd9, 0xd9); // grey: the person's weekend
-    case Kind::DayOff:
-        return QColor(0xc8, 0xe6, 0xe0); // teal: a day off by the calendar
-    case Kind::Present:
-        return QColor(0xd4, 0xf0, 0xd0);
-    case Kind::LateOrEarly:
-        return QColor(0xff, 0xf0, 0x9a);
-    case Kind::MissingPunch:
-        return QColor(0xff, 0xc8, 0x8a);
-    case Kind::Absent:
-        return QColor(0xf4, 0x9a, 0x9a);
-    case Kind::Leave:
-        return QColor(0xc6, 0xdc, 0xf6);
-    case Kind::Trip:
-        return QColor(0xdc, 0xcc, 0xf0);
-    }
-    return QColor();
+    const std::optional<quint32> rgb = attendance::sheetRgb(kind);
+    return rgb ? QColor::fromRgb(*rgb) : QColor();
 }
 
 QString sheetLegend()
 {
-    const struct
-    {
-        Kind kind;
-        const char16_t *mark;
-        const char16_t *meaning;
-    } marks[] = {
-        {Kind::Present, u"√", u"出勤"},
-        {Kind::LateOrEarly, u"迟", u"迟到"},
-        {Kind::LateOrEarly, u"早", u"早退"},
-        {Kind::MissingPunch, u"缺", u"缺卡"},
-        {Kind::Absent, u"旷", u"旷工"},
-        {Kind::Leave, u"假/病/事…", u"请假"},
-        {Kind::Trip, u"差", u"出差"},
-        {Kind::DayOff, u"休", u"休息日"},
-        {Kind::RestDay, u"&nbsp;&nbsp;&nbsp;", u"周末"},
-    };
     QStringList parts;
-    for (const auto &m : marks) {
+    for (const attendance::SheetMark &m : attendance::sheetMarks()) {
+        // A mark-less day is shown as a patch of its colour.
+        const QString mark = m.mark.isEmpty() ? QStringLiteral("&nbsp;&nbsp;&nbsp;") : m.mark;
         parts << QStringLiteral(
                      "<span style=\"background-color:%1; color:#000000\">&nbsp;%2&nbsp;</span> %3")
-                     .arg(sheetColour(m.kind).name(), QString::fromUtf16(m.mark),
-                          QString::fromUtf16(m.meaning));
+                     .arg(sheetColour(m.kind).name(), mark, m.meaning);
     }
     return parts.join(QStringLiteral("&nbsp;&nbsp;&nbsp;"));
 }

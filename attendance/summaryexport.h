@@ -19,5 +19,10 @@ void writeCsv(const MonthSheet &sheet, QIODevice &out);
 // shown with one decimal) and the sheet "异常记录" with the records the summary could not count.
 // Throws Error naming the file when it cannot be written.
 void writeXlsx(const MonthSummary &summary, const QString &path);
+// The sheet as a workbook of one sheet "考勤明细表", set up to print on A4 landscape one page
+// wide: a title naming the month and `department` (as monthSheet took it), the columns of the
+// CSV with the headings and the names frozen, each day's mark on the colour of its kind
+// (sheetRgb), the totals as numbers; the legend of the marks under the rows.
+void writeSheetXlsx(const MonthSheet &sheet, const QString &department, const QString &path);
 
 } // namespace attendance

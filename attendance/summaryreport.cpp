@@ -48,9 +48,7 @@ QString SummaryReport::title(const QDate &month, const QString &department)
     return QStringLiteral("月考勤汇总　%1年%2月　%3")
         .arg(month.year())
         .arg(month.month())
-        .arg(department.isNull()    ? QStringLiteral("全部部门")
-             : department.isEmpty() ? QStringLiteral("未填部门")
-                                    : department);
+        .arg(attendance::departmentTitle(department));
 }
 
 SummaryReport::SummaryReport(const attendance::MonthSummary &summary, const QString &department,

@@ -207,6 +207,13 @@ QString rulesText(const MonthSummary &summary, const Rules &rules)
     return QStringLiteral("班次 ") + named.join(QStringLiteral("；"));
 }
 
+QString departmentTitle(const QString &department)
+{
+    if (department.isNull())
+        return QStringLiteral("全部部门");
+    return department.isEmpty() ? QStringLiteral("未填部门") : department;
+}
+
 QString monthText(const QDate &month)
 {
     return month.toString(QStringLiteral("yyyy-MM"));

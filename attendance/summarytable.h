@@ -57,6 +57,10 @@ QString scheduleText(const Schedule &schedule, bool full = false);
 // is one schedule; else each schedule that the summary's staff keep.
 QString rulesText(const MonthSummary &summary, const Rules &rules);
 
+// A department as the titles name it: 全部部门 for all (a null string), 未填部门 for the staff
+// without one.
+QString departmentTitle(const QString &department);
+
 // "2026-11"
 QString monthText(const QDate &month);
 // The month that "2026-11" or "2026-1" names (its first day); a null date when the text names

@@ -104,10 +104,13 @@ Commands:
                          one row per member of staff, as CSV (to standard
                          output by default) or as an .xlsx workbook; records it
                          cannot count are listed on standard error
-  sheet DIR YYYY-MM [--department NAME] [--csv FILE]
+  sheet DIR YYYY-MM [--department NAME] [--csv FILE | --xlsx FILE]
                          the monthly attendance sheet of the tables in DIR, as
-                         CSV (to standard output by default): one row per
-                         member of staff with 员工号, 姓名, 部门, a column per
+                         CSV (to standard output by default) or as an .xlsx
+                         workbook (each day on the colour of its kind, the
+                         legend under the rows, printed on A4 landscape one
+                         page wide): one row per member of staff with 员工号,
+                         姓名, 部门, a column per
                          day titled by its day and weekday, 1(日) 2(一) ...,
                          then the month's totals. A day's mark: √ present,
                          迟 late, 早 early, 迟早 both, 缺 a punch missing (缺迟,
@@ -177,7 +180,11 @@ QString monthOptions(const QStringList &args,
     return {};
 }
 
-int summary(const QStringList &args)
+// summary and sheet: DIR YYYY-MM [--department NAME] [--csv FILE | --xlsx FILE], written by
+// `write` (tabletool::writeSummary or writeSheet).
+using MonthWriter = void (*)(const QString &, const QString &, const QString &,
+                             tabletool::SummaryFormat, QIODevice *, const QString &, QTextStream &);
+int monthCommand(const QStringList &args, MonthWriter write)
 {
     QString department;
     QString csvPath;
@@ -192,29 +199,13 @@ int summary(const QStringList &args)
     // The tables are never an output, by any name.
     tables::protectFiles(args[1]);
     if (!xlsxPath.isNull()) {
-        tabletool::writeSummary(args[1], args[2], department, tabletool::SummaryFormat::Xlsx,
-                                nullptr, xlsxPath, notes);
+        write(args[1], args[2], department, tabletool::SummaryFormat::Xlsx, nullptr, xlsxPath,
+              notes);
         return 0;
     }
     const std::unique_ptr<OutputFile> out = output(csvPath);
-    tabletool::writeSummary(args[1], args[2], department, tabletool::SummaryFormat::Csv,
-                            &out->device(), QString(), notes);
-    out->commit();
-    return 0;
-}
-
-int sheet(const QStringList &args)
-{
-    QString department;
-    QString csvPath;
-    const QString wrong =
-        monthOptions(args, {{u"--department", &department}, {u"--csv", &csvPath}});
-    if (!wrong.isEmpty())
-        return usage(wrong);
-    QTextStream notes(stderr);
-    tables::protectFiles(args[1]);
-    const std::unique_ptr<OutputFile> out = output(csvPath);
-    tabletool::writeSheet(args[1], args[2], department, out->device(), notes);
+    write(args[1], args[2], department, tabletool::SummaryFormat::Csv, &out->device(), QString(),
+          notes);
     out->commit();
     return 0;
 }
@@ -376,9 +367,9 @@ int run(const QStringList &args)
     if (command == u"migrate" && needs(2, 2))
         return tabletool::migrate(args[1], args[2], out) ? 0 : 1;
     if (command == u"summary" && args.size() >= 3)
-        return summary(args);
+        return monthCommand(args, tabletool::writeSummary);
     if (command == u"sheet" && args.size() >= 3)
-        return sheet(args);
+        return monthCommand(args, tabletool::writeSheet);
     if (command == u"punches" && args.size() >= 3)
         return punches(args);
     return usage(command.isEmpty()

@@ -790,13 +790,16 @@ void writeSummary(const QString &location, const QString &month, const QString &
 }
 
 void writeSheet(const QString &location, const QString &month, const QString &department,
-                QIODevice &out, QTextStream &notes)
+                SummaryFormat format, QIODevice *out, const QString &path, QTextStream &notes)
 {
     const MonthInput input = readMonth(location, month);
     const attendance::MonthSheet sheet = attendance::monthSheet(
         input.records, input.rules, input.month, QDate::currentDate(), department);
     requireDepartment(input, department, sheet.rows.size());
-    attendance::writeCsv(sheet, out);
+    if (format == SummaryFormat::Xlsx)
+        attendance::writeSheetXlsx(sheet, department, path);
+    else
+        attendance::writeCsv(sheet, *out);
     listProblems(sheet.problems, notes);
 }
 

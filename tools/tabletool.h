@@ -75,10 +75,10 @@ enum class SummaryFormat { Csv, Xlsx };
 void writeSummary(const QString &location, const QString &month, const QString &department,
                   SummaryFormat format, QIODevice *out, const QString &path, QTextStream &notes);
 
-// The monthly sheet of `month` likewise (attendance::monthSheet), as CSV to `out`: a mark for
-// each day of each member of staff and the month's totals.
+// The monthly sheet of `month` likewise (attendance::monthSheet): a mark for each day of each
+// member of staff and the month's totals.
 void writeSheet(const QString &location, const QString &month, const QString &department,
-                QIODevice &out, QTextStream &notes);
+                SummaryFormat format, QIODevice *out, const QString &path, QTextStream &notes);
 
 // How `punches` reads a file: what is not given is detected (the format and the encoding) or
 // found by the header's names (the columns of a CSV file). A column is named by its header
