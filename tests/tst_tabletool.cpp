@@ -2,6 +2,7 @@
 #include "tests/testsupport.h"
 
 #include "attendance/rulefiles.h"
+#include "attendance/sheetmodel.h"
 #include "data/tables.h"
 #include "platform/core/error.h"
 #include "platform/db/storageengine.h"
@@ -223,7 +224,7 @@ void TableToolTest::eachCommandHasItsOwnHelp_data()
         << "  summary DIR YYYY-MM [--department NAME] [--csv FILE | --xlsx FILE]"
         << "cannot count are listed on standard error";
     QTest::newRow("sheet") << QStringList{"sheet", "DIR", "2026-11", "--help"}
-                           << "  sheet DIR YYYY-MM [--department NAME] [--csv FILE]"
+                           << "  sheet DIR YYYY-MM [--department NAME] [--csv FILE | --xlsx FILE]"
                            << "listed on standard error";
 }
 
@@ -678,13 +679,20 @@ void TableToolTest::summaryOfAMonth()
     QCOMPARE(one.out.count('\n'), 2);
     QVERIFY(one.out.contains("王芳"));
 
-    // A workbook: a zip archive, numbers and all.
+    // A workbook: the rows with their numbers as numbers, the records not counted on a sheet of
+    // their own.
     QTemporaryDir out;
     const QString book = out.filePath("summary.xlsx");
     QCOMPARE(tool({"summary", folder.path(), "2026-11", "--xlsx", book}).code, 0);
-    QFile file(book);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.read(2), QByteArray("PK"));
+    const XlsxSheet rows(book, 1);
+    QVERIFY2(rows.error.isEmpty(), qPrintable(rows.error));
+    QCOMPARE(rows.cell("N1").text, QStringLiteral("加班总时间（小时）"));
+    QCOMPARE(rows.cell("B3").text, QStringLiteral("王芳"));
+    QVERIFY(rows.cell("N3").isNumber);
+    QCOMPARE(rows.cell("N3").text.toDouble(), 1.5);
+    const XlsxSheet problems(book, 2);
+    QVERIFY(problems.cell("B2").isNumber);
+    QCOMPARE(problems.cell("B2").text, QStringLiteral("3"));
 }
 
 // The sheet of a small month as CSV: the marks of punches, leave, a trip and the calendar's day
@@ -751,6 +759,56 @@ void TableToolTest::sheetOfAMonth()
     QFile csv(file);
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csv.readAll()), header.join(u',') + u'\n' + wang + u'\n');
+
+    // The same sheet as a workbook, read back as a spreadsheet program reads it: the marks on
+    // the window's colour of their kind, the totals as numbers, set up to be looked at and
+    // printed.
+    const QString bookFile = out.filePath("sheet.xlsx");
+    const Run xlsx = tool({"sheet", folder.path(), "2026-11", "--xlsx", bookFile});
+    QCOMPARE(xlsx.code, 0);
+    QVERIFY(xlsx.out.isEmpty());
+    const XlsxSheet book(bookFile, 1);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.cell("A1").text, QStringLiteral("2026年11月 考勤明细表 全部部门"));
+    QCOMPARE(book.cell("D2").text, QStringLiteral("1(日)"));
+    QCOMPARE(book.cell("AO2").text, QStringLiteral("加班（小时）"));
+    QCOMPARE(book.cell("B4").text, QStringLiteral("王芳"));
+
+    using Kind = attendance::SheetCell::Kind;
+    const struct
+    {
+        const char *ref;
+        const char16_t *mark;
+        Kind kind;
+    } days[] = {
+        {"D3", u"", Kind::RestDay},    {"E3", u"迟", Kind::LateOrEarly},
+        {"F3", u"√病", Kind::Present}, {"G3", u"缺", Kind::MissingPunch},
+        {"H3", u"差", Kind::Trip},     {"L3", u"事", Kind::Leave},
+        {"N3", u"休", Kind::DayOff},   {"P4", u"旷", Kind::Absent},
+        {"A7", u"√", Kind::Present}, // the legend
+    };
+    for (const auto &day : days) {
+        const XlsxSheet::Cell cell = book.cell(day.ref);
+        QVERIFY2(cell.text == QString::fromUtf16(day.mark) && !cell.isNumber, day.ref);
+        QVERIFY2(cell.fill == (sheetColour(day.kind).rgb() & 0xffffff), day.ref);
+    }
+    QCOMPARE(book.cell("B7").text, QStringLiteral("出勤"));
+
+    // 张伟's totals and 王芳's overtime, as the CSV has them: numbers, hours as hours.
+    const double totals[] = {3, 1, 0, 1, 14, 12, 2, 0};
+    for (int t = 0; t < 8; ++t) {
+        const XlsxSheet::Cell cell = book.cell(u'A' + QChar(u'H' + t) + u'3');
+        QVERIFY2(cell.isNumber && cell.text.toDouble() == totals[t],
+                 qPrintable(attendance::sheetTotalTitles()[t]));
+    }
+    QVERIFY(book.cell("AO4").isNumber);
+    QCOMPARE(book.cell("AO4").text.toDouble(), 1.5);
+
+    // The headings and the names stay in view; A4 landscape, one page wide.
+    QVERIFY(book.xml.contains(R"(<pane xSplit="3" ySplit="2" topLeftCell="D3")"));
+    QVERIFY(book.xml.contains(R"(<pageSetUpPr fitToPage="1"/>)"));
+    QVERIFY(
+        book.xml.contains(R"(<pageSetup paperSize="9" fitToHeight="0" orientation="landscape"/>)"));
 }
 
 void TableToolTest::summaryAndSheetRefuseWhatTheyCannotDo_data()
@@ -776,9 +834,9 @@ void TableToolTest::summaryAndSheetRefuseWhatTheyCannotDo_data()
     QTest::newRow("sheet: no such department")
         << QStringList{"sheet", "FOLDER", "2026-11", "--department", "体育组"} << 1
         << "No staff member is in the department '体育组'; the departments are 语文组";
-    QTest::newRow("sheet: no workbook yet")
-        << QStringList{"sheet", "FOLDER", "2026-11", "--xlsx", "b"} << 2
-        << "wrong or repeated option: --xlsx";
+    QTest::newRow("sheet: both files")
+        << QStringList{"sheet", "FOLDER", "2026-11", "--xlsx", "a", "--csv", "b"} << 2
+        << "--csv and --xlsx exclude each other";
     QTest::newRow("sheet: a repeated option")
         << QStringList{"sheet", "FOLDER", "2026-11", "--csv", "a", "--csv", "b"} << 2
         << "wrong or repeated option: --csv";
