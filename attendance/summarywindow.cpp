@@ -455,5 +455,11 @@ void SummaryWindow::exportXlsx()
                      QStringLiteral("xlsx")});
     if (name.isEmpty())
         return;
-    attendance::writeXlsx(m_summary, name);
+    // The tab in view says which: the sheet while it is shown, else the summary.
+    if (m_tabs->currentWidget() == m_sheetPage) {
+        fillSheet();
+        attendance::writeSheetXlsx(m_sheetModel->sheet(), department(), name);
+    } else {
+        attendance::writeXlsx(m_summary, name);
+    }
 }

@@ -48,6 +48,7 @@ public:
     void previewSummary();
     void exportPdf();
     void exportCsv();
+    // The sheet while its tab is the current one, else the summary.
     void exportXlsx();
 
 protected:

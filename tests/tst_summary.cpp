@@ -20,9 +20,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace attendance;
@@ -117,6 +119,8 @@ private slots:
     void dayOfTheSheetShowsItsDetails_data();
     void dayOfTheSheetShowsItsDetails();
     void sheetOfThousandsIsNoWidgetPerCell();
+    void excelExportsTheTabInView_data();
+    void excelExportsTheTabInView();
 };
 
 void SummaryTest::missingRuleFilesAreMadeWithTheDefaults()
@@ -840,6 +844,50 @@ void SummaryTest::sheetOfThousandsIsNoWidgetPerCell()
     QVERIFY(view->viewport()->rect().contains(view->visualRect(last)));
     QVERIFY2(view->findChildren<QWidget *>().size() < 40,
              qPrintable(QString::number(view->findChildren<QWidget *>().size())));
+}
+
+void SummaryTest::excelExportsTheTabInView_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("sheet"); // the workbook's only or first sheet
+    QTest::addColumn<QString>("a1");
+    QTest::newRow("summary") << 0 << "月考勤汇总"
+                             << "员工号";
+    QTest::newRow("sheet") << 1 << "考勤明细表"
+                           << "2026年11月 考勤明细表 数学组";
+    QTest::newRow("records not counted") << 2 << "月考勤汇总"
+                                         << "员工号";
+}
+
+// 导出 Excel… writes the sheet while its tab is in view, of the month and department chosen;
+// from the other tabs the summary.
+void SummaryTest::excelExportsTheTabInView()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, sheet);
+    QFETCH(QString, a1);
+    SheetFolder folder;
+    SummaryWindow window(folder.path(), QDate(2026, 12, 13));
+    window.setMonth(QDate(2026, 11, 1));
+    window.setDepartment("数学组");
+    window.findChild<QTabWidget *>()->setCurrentIndex(tab);
+
+    QTemporaryDir out;
+    const QString name = out.filePath("book.xlsx");
+    FileDialogAnswer answer({name});
+    window.findChild<QPushButton *>("xlsx")->click();
+    QCOMPARE(answer.requests.size(), 1);
+    QVERIFY(QString::fromUtf8(zipEntry(name, "xl/workbook.xml"))
+                .contains(QStringLiteral("<sheet name=\"%1\"").arg(sheet)));
+    const XlsxSheet book(name, 1);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.cell("A1").text, a1);
+    if (tab == 1) {
+        // 王芳's sick leave on Monday the 2nd, on the window's colour of leave.
+        QCOMPARE(book.cell("B3").text, QStringLiteral("王芳"));
+        QCOMPARE(book.cell("E3").text, QStringLiteral("病"));
+        QCOMPARE(book.cell("E3").fill, sheetColour(SheetCell::Kind::Leave).rgb() & 0xffffff);
+    }
 }
 
 QTEST_MAIN(SummaryTest)
