@@ -113,20 +113,45 @@ QString sheetDayTitle(const QDate &day)
         QString::fromUtf16(weekdays[day.dayOfWeek() - 1]));
 }
 
+const QList<SheetTotal> &sheetTotals()
+{
+    static const QList<SheetTotal> totals{
+        {QStringLiteral("出勤（天）"), false,
+         [](const Figures &f) { return qint64(f.presentDays); }},
+        {QStringLiteral("迟到（次）"), false, [](const Figures &f) { return qint64(f.lateCount); }},
+        {QStringLiteral("早退（次）"), false,
+         [](const Figures &f) { return qint64(f.earlyCount); }},
+        {QStringLiteral("缺卡（次）"), false,
+         [](const Figures &f) { return qint64(f.missingPunchDays); }},
+        {QStringLiteral("旷工（天）"), false,
+         [](const Figures &f) { return qint64(f.absentDays); }},
+        {QStringLiteral("请假（小时）"), true, [](const Figures &f) { return f.leaveMs; }},
+        {QStringLiteral("出差（天）"), false, [](const Figures &f) { return qint64(f.tripDays); }},
+        {QStringLiteral("加班（小时）"), true, [](const Figures &f) { return f.overtimeMs; }},
+    };
+    return totals;
+}
+
 QStringList sheetTotalTitles()
 {
-    return {QStringLiteral("出勤（天）"), QStringLiteral("迟到（次）"),
-            QStringLiteral("早退（次）"), QStringLiteral("缺卡（次）"),
-            QStringLiteral("旷工（天）"), QStringLiteral("请假（小时）"),
-            QStringLiteral("出差（天）"), QStringLiteral("加班（小时）")};
+    QStringList titles;
+    for (const SheetTotal &t : sheetTotals())
+        titles << t.title;
+    return titles;
+}
+
+QString sheetTotalText(const Figures &figures, qsizetype total)
+{
+    const SheetTotal &t = sheetTotals().at(total);
+    return t.hours ? hoursText(t.of(figures)) : QString::number(t.of(figures));
 }
 
 QStringList sheetTotalTexts(const Figures &figures)
 {
-    return {QString::number(figures.presentDays), QString::number(figures.lateCount),
-            QString::number(figures.earlyCount),  QString::number(figures.missingPunchDays),
-            QString::number(figures.absentDays),  hoursText(figures.leaveMs),
-            QString::number(figures.tripDays),    hoursText(figures.overtimeMs)};
+    QStringList texts;
+    for (qsizetype t = 0; t < sheetTotals().size(); ++t)
+        texts << sheetTotalText(figures, t);
+    return texts;
 }
 
 } // namespace attendance

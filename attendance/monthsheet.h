@@ -60,9 +60,19 @@ MonthSheet monthSheet(const Records &records, const Rules &rules, const QDate &m
 
 // The column title of a day: its number and weekday, "1(日)", "2(一)".
 QString sheetDayTitle(const QDate &day);
-// The totals after the days, titles and a row's values in the same order: 出勤 (present days),
-// 迟到, 早退, 缺卡, 旷工, 请假 hours, 出差 days, 加班 hours; hours to one decimal.
+// The totals after the days, in order: 出勤 (present days), 迟到, 早退, 缺卡, 旷工, 请假 hours,
+// 出差 days, 加班 hours. Every view of the sheet (the window, CSV, the workbook) takes them from
+// here, so that their order and their units are said once.
+struct SheetTotal
+{
+    QString title;
+    bool hours = false; // a duration in milliseconds, shown as hours to one decimal
+    qint64 (*of)(const Figures &) = nullptr;
+};
+const QList<SheetTotal> &sheetTotals();
 QStringList sheetTotalTitles();
+// The text of total `total` of `figures`: a count, or hours to one decimal; and all of them.
+QString sheetTotalText(const Figures &figures, qsizetype total);
 QStringList sheetTotalTexts(const Figures &figures);
 
 } // namespace attendance

@@ -113,7 +113,7 @@ QVariant SheetModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return attendance::sheetTotalTexts(row.figures).at(total);
+        return attendance::sheetTotalText(row.figures, total);
     case Qt::TextAlignmentRole:
         return int(Qt::AlignRight | Qt::AlignVCenter);
     default:

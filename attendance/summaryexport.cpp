@@ -174,15 +174,12 @@ void addSheet(lxw_workbook *book, const Formats &formats, const MonthSheet &mont
             else if (format)
                 xlsx::worksheet_write_blank(sheet, r, firstDay + lxw_col_t(d), format);
         }
-        const Figures &f = row.figures;
-        const double totals[] = {double(f.presentDays), double(f.lateCount),
-                                 double(f.earlyCount),  double(f.missingPunchDays),
-                                 double(f.absentDays),  hours(f.leaveMs),
-                                 double(f.tripDays),    hours(f.overtimeMs)};
-        for (int t = 0; t < std::ssize(totals); ++t) {
-            const bool isHours = t == 5 || t == 7;
-            xlsx::worksheet_write_number(sheet, r, firstTotal + lxw_col_t(t), totals[t],
-                                         isHours ? formats.hours : nullptr);
+        for (qsizetype t = 0; t < sheetTotals().size(); ++t) {
+            const SheetTotal &total = sheetTotals()[t];
+            const qint64 value = total.of(row.figures);
+            xlsx::worksheet_write_number(sheet, r, firstTotal + lxw_col_t(t),
+                                         total.hours ? hours(value) : double(value),
+                                         total.hours ? formats.hours : nullptr);
         }
         ++r;
     }
@@ -202,7 +199,8 @@ void addSheet(lxw_workbook *book, const Formats &formats, const MonthSheet &mont
     xlsx::worksheet_set_column(sheet, 0, 0, 8, nullptr);
     xlsx::worksheet_set_column(sheet, 1, 2, 10, nullptr);
     xlsx::worksheet_set_column(sheet, firstDay, firstTotal - 1, 5, nullptr);
-    xlsx::worksheet_set_column(sheet, firstTotal, firstTotal + 7, 11, nullptr);
+    xlsx::worksheet_set_column(sheet, firstTotal, firstTotal + lxw_col_t(sheetTotals().size()) - 1,
+                               11, nullptr);
     // The title and headings stay above, 员工号, 姓名 and 部门 to the left.
     xlsx::worksheet_freeze_panes(sheet, 2, firstDay);
     // On paper: A4 landscape, a page wide, as many pages down as the staff take, each with the

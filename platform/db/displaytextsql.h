@@ -1,17 +1,12 @@
 #pragma once
 
 #include "platform/db/fieldkind.h"
+#include "platform/db/sqltext.h"
 
 #include <QString>
 
 class SqlParameters;
 struct LocaleSettings;
-
-// The engines whose SQL differs where TableSql and displaytextsql write it.
-enum class SqlEngine {
-    Sqlite,   // table files: untyped columns, the row number as key
-    Postgres, // a PostgreSQL server: typed columns, names folded to lower case
-};
 
 // The display text of stored values, computed by SQLite from a table file's stored form, so that
 // a search runs in the storage over every record without reading one into the program. Each

@@ -7,6 +7,12 @@
 
 // SQL text that every engine writes alike.
 
+// The engines whose SQL differs where TableSql and displaytextsql write it.
+enum class SqlEngine {
+    Sqlite,   // table files: untyped columns, the row number as key
+    Postgres, // a PostgreSQL server: typed columns, names folded to lower case
+};
+
 // The values of a statement's numbered parameters from ?first on, in the order they were added,
 // each in a field kind's form (see fieldtext.h; an engine binds each as its own type): values never
 // enter the text.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/displaytextsql.h"
+#include "platform/db/sqltext.h"
 
 #include <QList>
 #include <QString>

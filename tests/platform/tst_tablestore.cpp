@@ -2,6 +2,7 @@
 #include "tests/platform/testsupport.h"
 
 #include "platform/core/error.h"
+#include "platform/db/querystore.h"
 #include "platform/db/tablestore.h"
 
 #include <QtTest>
@@ -16,6 +17,7 @@ private slots:
     void oneTransaction();
     void addingWithoutNumbersLeft_data();
     void addingWithoutNumbersLeft();
+    void tableFilesLoadNoServerClient();
 };
 
 namespace {
@@ -151,6 +153,25 @@ void TableStoreTest::addingWithoutNumbersLeft()
     QVERIFY2(error.contains(load ? QStringLiteral("line 1: ") + usedUp : store->location()),
              qPrintable(error));
     QCOMPARE(folder.storedValues("items.DB", "No"), before);
+}
+
+// A program that keeps its tables in files never loads the server's client library, nor what
+// it pulls in: the server engine loads it when a server is first named.
+void TableStoreTest::tableFilesLoadNoServerClient()
+{
+    if (!testServer().isEmpty())
+        QSKIP("the tables are on a server here");
+    TableFolder folder;
+    const auto store = openDeclaredTable(folder.path(), testtable::def());
+    store->insert({QVariant(), QVariant(), QStringLiteral("x"), QVariant(), QVariant()});
+    QCOMPARE(store->count(), 1);
+    const auto query = openQueryStore(folder.path(), QStringLiteral("SELECT * FROM items"));
+    QVERIFY(query->step());
+    QVERIFY(tableExists(folder.path(), testtable::def().fileName));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("libpq.so"), "libpq is loaded");
 }
 
 QTEST_MAIN(TableStoreTest)

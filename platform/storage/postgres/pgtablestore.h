@@ -70,10 +70,11 @@ private:
     // `statement` (an insert, update or delete of one record) that also tells the other
     // programs which record it wrote, giving that record's key.
     QString notifying(const QString &statement) const;
-    // The field whose unique constraint the last refusal names, or -1.
+    // The field whose unique constraint the refusal `e` names, or -1.
     int violatedField(const Error &e) const;
-    // Why the last record added without a number was refused when the auto-numbered field's
-    // counter had given the highest it holds (tablefile::numbersUsedUp); "" for other refusals.
+    // Why a record added without a number was refused (`e`) when the auto-numbered field's
+    // counter had given the highest it holds (storagemessages::numbersUsedUp); "" for other
+    // refusals.
     QString numbersUsedUp(const Error &e) const;
     QList<StoredRecord> records(const PgResult &rows) const;
     // Keeps the record a write gave back for the read that follows it (see fetch).
